@@ -1,0 +1,157 @@
+#include "app/driver.hpp"
+
+#include <new>
+
+#include "app/closing_report.hpp"
+#include "app/error_trap.hpp"
+#include "app/usage_screen.hpp"
+#include "index/index_pass.hpp"
+#include "services/console.hpp"
+#include "services/files.hpp"
+#include "sort/group_pass.hpp"
+#include "sort/key_sort.hpp"
+
+namespace zank {
+
+namespace {
+
+constexpr ErrorCode OutOfMemory = 7;
+
+void ShowBanner(const RunState& Run) {
+    PrintLine("");
+    PrintText("ZANK - Quorvane");
+    PrintLine(Run.VersionText);
+    PrintText("Freeware.  (c)");
+    PrintText(Run.YearText);
+    PrintLine(" Quorvane");
+}
+
+void FixSettings(RunState& Run) {
+    Run.MaxLines = 25001;
+    Run.GroupLimit = 1200;
+    Run.WaitSeconds = 10;
+}
+
+void CreateTables(RunState& Run) {
+    try {
+        Run.OffsetTable.assign(Run.MaxLines + 1, 0);
+        Run.KeyTable.assign(Run.MaxLines + 1, SortKey{});
+        Run.GroupBuffer.assign(Run.GroupLimit + 1, GroupLine{});
+    } catch (const std::bad_alloc&) {
+        Raise(OutOfMemory);
+    }
+}
+
+void OpenBothFiles(const RunState& Run) {
+    OpenFile(Run.InputFileName, TagChannel, FileMode::LineInput);
+    OpenFile(Run.OutputFileName, OutputChannel, FileMode::LineOutput);
+}
+
+void ReopenForPositionedReads(RunState& Run) {
+    Run.GroupStart = 1;
+    CloseFiles({TagChannel});
+    OpenFile(Run.InputFileName, TagChannel, FileMode::PositionedRead);
+    Run.ReadBuffer = Blanks(82);
+}
+
+void SortRun(RunState& Run, const Text& Typed) {
+    SplitNames(Run, Typed);
+    OpenBothFiles(Run);
+    IndexTagFile(Run);
+    PrintLine("");
+    PrintText("Now processing:");
+    SortKeys(Run);
+    ReopenForPositionedReads(Run);
+    ProcessGroups(Run);
+}
+
+// Runs Body and gives the status that the process ends with.
+template <typename Body> int StatusOf(Body&& RunBody) {
+    try {
+        RunBody();
+    } catch (const ProcessEnd& End) {
+        return End.Status;
+    }
+    return 0;
+}
+
+} // namespace
+
+Text TypedTail(const std::vector<Text>& Arguments) {
+    Text Joined;
+    for (const Text& Argument : Arguments) {
+        if (&Argument != &Arguments.front())
+            Joined += ' ';
+        Joined += Argument;
+    }
+    const std::size_t First = Joined.find_first_not_of(' ');
+    Text Tail = First == Text::npos ? Text() : Joined.substr(First);
+    const std::size_t End = Tail.find_first_of(TextView("\r\0", 2));
+    return End == Text::npos ? Tail : Tail.substr(0, End);
+}
+
+bool IsHelpRequest(TextView CommandTail) {
+    const TextView Switch = CommandTail.substr(0, 2);
+    if (Switch.empty() || Switch == "-?" || Switch == "/?" || Switch == "-H")
+        return true;
+    // Every absolute path under /home begins with /H once upper-cased, so /H counts only
+    // as a whole first word.
+    return Switch == "/H" && (CommandTail.size() == 2 || CommandTail[2] == ' ');
+}
+
+void SplitNames(RunState& Run, TextView Typed) {
+    std::size_t Length = Typed.size();
+    while (Length > 0 && Typed[Length - 1] == ' ')
+        --Length;
+    const TextView Tail = Typed.substr(0, Length);
+    const std::size_t Blank = Tail.find(' ');
+    if (Blank == TextView::npos) {
+        Run.InputFileName = Text(Tail);
+        Run.OutputFileName = Concat(Tail.substr(0, Tail.size() - 1), "1");
+    } else {
+        Run.InputFileName = Text(Tail.substr(0, Blank));
+        const std::size_t Output = Tail.find_first_not_of(' ', Blank);
+        Run.OutputFileName = Text(Tail.substr(Output));
+    }
+    Run.CommandTail = UpperCase(Tail);
+    Run.InputName = UpperCase(Run.InputFileName);
+    Run.OutputName = UpperCase(Run.OutputFileName);
+}
+
+void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
+    Run.StartTime = ClockSeconds();
+    Run.VersionText = " v0.02";
+    Run.YearText = " 1994";
+    InstallErrorTrap(Run);
+    RunUnderTrap(Run, [&] {
+        ShowBanner(Run);
+        FixSettings(Run);
+        CreateTables(Run);
+        const Text Typed = TypedTail(Arguments);
+        Run.CommandTail = UpperCase(Typed);
+        if (IsHelpRequest(Run.CommandTail))
+            ShowUsage(Run);
+        else
+            SortRun(Run, Typed);
+    });
+}
+
+int RunProgram(const std::vector<Text>& Arguments) {
+    StartConsole();
+    RunState Run;
+    const int Status = StatusOf([&] {
+        try {
+            ProgramDriver(Run, Arguments);
+        } catch (const Failure& Caught) {
+            AbortRun(AbortText(Caught.Code), " in ZANK");
+        } catch (const std::bad_alloc&) {
+            AbortRun("Out of memory", " in ZANK");
+        } catch (const std::exception& Caught) {
+            AbortRun(Caught.what(), " in ZANK");
+        }
+    });
+    FlushConsole();
+    return Status;
+}
+
+} // namespace zank

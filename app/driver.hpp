@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "app/run.hpp"
+
+namespace zank {
+
+// The whole process: console, driver, and every way the run can end. Returns the exit status.
+int RunProgram(const std::vector<Text>& Arguments);
+// The run's steps from the start time to the closing report; never returns normally.
+[[noreturn]] void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments);
+
+// The arguments joined with single blanks; leading blanks skipped; cut at the first CR or
+// NUL; letter case as typed; trailing blanks kept.
+Text TypedTail(const std::vector<Text>& Arguments);
+bool IsHelpRequest(TextView CommandTail);
+// Drops trailing blanks and splits the tail into the tag file's and the output file's names,
+// upper-cased for the console and as typed for the file service.
+void SplitNames(RunState& Run, TextView Typed);
+
+} // namespace zank

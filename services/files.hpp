@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "services/text.hpp"
+
+namespace zank {
+
+enum class FileMode { LineInput, LineOutput, PositionedRead };
+
+constexpr int HighestChannel = 255;
+
+// Binds Channel to the named file. The name is as the user typed it.
+void OpenFile(TextView Name, int Channel, FileMode Mode);
+// Flushes and closes each listed channel that is open; the empty list closes every one.
+void CloseFiles(std::initializer_list<int> Channels);
+// The next line, without its line end. Consumed receives every byte that reading it took
+// from the file: stored bytes, dropped bytes 0 and the line end.
+Text ReadLine(int Channel, std::int32_t& Consumed);
+Text ReadLine(int Channel);
+// True when the channel has no further byte to hand out (end of file or the byte 26).
+bool AtEnd(int Channel);
+// Overwrites Buffer, keeping its length, with the file's bytes from the 1-based Position
+// on; bytes 0 stand in for what lies beyond the end of the file.
+void ReadAt(int Channel, std::int32_t Position, Text& Buffer);
+// The line that begins at the 1-based Position, read by the same rules as ReadLine, cut
+// to its first Wanted bytes.
+Text ReadLineAt(int Channel, std::int32_t Position, int Wanted);
+void WriteLine(int Channel, TextView Line);
+
+} // namespace zank

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "services/failure.hpp"
+
+namespace zank {
+
+// A byte string of 0 to MaxTextLength bytes; every byte 0-255 is an ordinary character.
+using Text = std::string;
+using TextView = std::string_view;
+
+constexpr int MaxTextLength = 32767;
+
+// A field of exactly Width bytes. A field that was never stored into holds bytes 0.
+template <int Width> struct FixedText {
+    std::array<char, Width> Bytes{};
+
+    TextView View() const { return {Bytes.data(), static_cast<std::size_t>(Width)}; }
+};
+
+int TextLength(TextView s);
+Text Concat(TextView a, TextView b);
+// -1, 0 or 1: bytes compared unsigned over the common length, the shorter text lesser.
+int CompareText(TextView a, TextView b);
+Text LeftPart(TextView s, int n);
+Text RightPart(TextView s, int n);
+Text MiddlePart(TextView s, int p, int n);
+// Position of the first t in s, 1-based; 0 when none, and always 0 for an empty s.
+int FindText(TextView s, TextView t);
+Text UpperCase(TextView s);
+Text Blanks(int n);
+Text CharText(int c);
+Text NumberText(int v);
+
+inline unsigned char UpperByte(unsigned char b) {
+    return b >= 'a' && b <= 'z' ? b - 32 : b;
+}
+
+template <int Width> Text FromFixed(const FixedText<Width>& f) {
+    return Text(f.View());
+}
+
+template <int Width> void ToFixed(TextView s, FixedText<Width>& f) {
+    const std::size_t Kept = s.size() < Width ? s.size() : Width;
+    std::memcpy(f.Bytes.data(), s.data(), Kept);
+    std::memset(f.Bytes.data() + Kept, ' ', Width - Kept);
+}
+
+template <int Width> void SwapFixed(FixedText<Width>& f, FixedText<Width>& g) {
+    std::swap(f.Bytes, g.Bytes);
+}
+
+inline void SwapValues(std::int32_t& x, std::int32_t& y) {
+    std::swap(x, y);
+}
+
+} // namespace zank

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/run.hpp"
+
+namespace zank {
+
+constexpr int SwapColumn = 31;
+
+// Advances State and gives a value from 0 up to 1.
+float NextRandom(std::uint32_t& State);
+int PickPivot(RunState& Run, int Low, int High);
+// Orders GroupBuffer entries Low to High by CompareTags.
+void QuickSortGroup(RunState& Run, int Low, int High);
+
+} // namespace zank

@@ -1,0 +1,7 @@
+#include "sort/key_sort.hpp"
+
+namespace zank {
+
+void SortKeys(RunState&) {}
+
+} // namespace zank

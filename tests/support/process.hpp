@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zank::testing {
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+struct TempDir {
+    std::string Path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& Name) const { return Path + "/" + Name; }
+};
+
+void WriteFile(const std::string& Path, const std::string& Bytes);
+std::string ReadFile(const std::string& Path);
+bool FileExists(const std::string& Path);
+
+struct Outcome {
+    int Status = -1;    // exit status, or 128 + signal
+    std::string Output; // everything written to standard output and standard error
+};
+
+// Runs build/zank with Arguments in Directory, standard input from InputPath (default
+// /dev/null) and standard output to a file, and waits for it.
+Outcome RunZank(const std::vector<std::string>& Arguments, const std::string& Directory,
+                const std::string& InputPath = "/dev/null");
+
+// A tag file's lines joined with CR LF, each line ended.
+std::string CrLfLines(const std::vector<std::string>& Lines);
+
+} // namespace zank::testing
