@@ -1,6 +1,6 @@
 #include "sort/key_sort.hpp"
 
-#include <cstring>
+#include <cstdint>
 
 #include "services/console.hpp"
 
@@ -8,9 +8,16 @@ namespace zank {
 
 namespace {
 
+// A key as a number whose order is the order of its unsigned bytes, first byte first.
+std::uint64_t KeyValue(const SortKey& Key) {
+    std::uint64_t Value = 0;
+    for (const char Byte : Key.Bytes)
+        Value = Value << 8 | static_cast<unsigned char>(Byte);
+    return Value;
+}
+
 bool IsGreaterKey(const SortKey& a, const SortKey& b) {
-    // memcmp compares the bytes as unsigned values, the order keys sort in.
-    return std::memcmp(a.Bytes.data(), b.Bytes.data(), a.Bytes.size()) > 0;
+    return KeyValue(a) > KeyValue(b);
 }
 
 // One pass over rows 1 to Limit; gives the row of its last exchange, 0 when none.

@@ -7,13 +7,16 @@ namespace zank {
 
 namespace {
 
-constexpr TextView PrefixMark = "... ";
 constexpr std::size_t WordSize = sizeof(std::uint64_t);
+
+bool BeginsWithPrefixMark(TextView Line) {
+    return Line.size() >= 4 && Line[0] == '.' && Line[1] == '.' && Line[2] == '.' && Line[3] == ' ';
+}
 
 // What follows the key: from byte 10 behind a leading "... ", else from byte 6.
 TextView Remainder(TextView Line) {
-    const std::size_t Start = Line.starts_with(PrefixMark) ? 9 : 5;
-    return Line.size() > Start ? Line.substr(Start) : TextView();
+    const std::size_t Start = BeginsWithPrefixMark(Line) ? 9 : 5;
+    return Line.size() > Start ? TextView(Line.data() + Start, Line.size() - Start) : TextView();
 }
 
 bool SameWord(const char* Left, const char* Right) {
