@@ -339,8 +339,31 @@ int PeekByte(FileChannel& File) {
     return Byte;
 }
 
+// The length of the run of bytes at Data, at most Size, that no line rule touches.
+std::size_t PlainLength(const char* Data, std::size_t Size) {
+    std::size_t Length = 0;
+    for (; Length < Size; ++Length) {
+        const unsigned char Byte = Data[Length];
+        if (Byte <= EndOfFileMark &&
+            (Byte == 0 || Byte == LineFeed || Byte == CarriageReturn || Byte == EndOfFileMark))
+            break;
+    }
+    return Length;
+}
+
 struct BufferedBytes {
     FileChannel& File;
+
+    // Takes the plain bytes that the buffer already holds, at most Most of them.
+    TextView TakePlain(std::size_t Most) {
+        if (!File.MoreData)
+            return {};
+        const char* At = File.Buffer.data() + File.Index;
+        const std::size_t Held = File.Count - File.Index;
+        const std::size_t Length = PlainLength(At, Held < Most ? Held : Most);
+        File.Index += static_cast<int>(Length);
+        return {At, Length};
+    }
 
     int Take() {
         const int Byte = PeekByte(File);
@@ -390,6 +413,14 @@ struct PositionedBytes {
     }
     void PutBack() { --Index; }
 
+    TextView TakePlain(std::size_t Most) {
+        const char* At = File.Chunk.data() + Index;
+        const std::size_t Held = Count - Index;
+        const std::size_t Length = PlainLength(At, Held < Most ? Held : Most);
+        Index += Length;
+        return {At, Length};
+    }
+
     bool Fetch() {
         if (Ended)
             return false;
@@ -408,10 +439,10 @@ struct PositionedBytes {
 
 // ---- The line rules --------------------------------------------------------------------
 
-void StoreByte(Text& Stored, int Byte) {
-    if (Stored.size() == MaxTextLength)
+void StoreBytes(Text& Stored, TextView Bytes) {
+    if (Stored.size() + Bytes.size() > MaxTextLength)
         Raise(IllegalFunctionCall);
-    Stored += static_cast<char>(Byte);
+    Stored += Bytes;
 }
 
 template <typename Source> int TakeLineFeed(Source& Bytes) {
@@ -432,6 +463,13 @@ std::int64_t ScanLine(Source& Bytes, std::size_t Wanted, bool TakesLineEnd, Text
     std::int64_t Taken = 0;
     bool AfterLineFeed = false;
     while (Stored.size() < Wanted) {
+        const TextView Plain = Bytes.TakePlain(Wanted - Stored.size());
+        if (!Plain.empty()) {
+            StoreBytes(Stored, Plain);
+            Taken += static_cast<std::int64_t>(Plain.size());
+            AfterLineFeed = false;
+            continue;
+        }
         const int Byte = Bytes.Take();
         if (Byte == NoByte)
             break;
@@ -442,8 +480,9 @@ std::int64_t ScanLine(Source& Bytes, std::size_t Wanted, bool TakesLineEnd, Text
             break;
         }
         AfterLineFeed = Byte == LineFeed;
+        const char Character = static_cast<char>(Byte);
         if (Byte != 0)
-            StoreByte(Stored, Byte);
+            StoreBytes(Stored, TextView(&Character, 1));
     }
     return Taken;
 }

@@ -62,13 +62,15 @@ const std::vector<LineCase>& LineCases() {
         {"LF CR inside", "ab\n\rcd\r\n", {"ab\n\rcd"}, {8}},
         {"byte 0 after LF", Text("ab\n\0\r\n", 6), {"ab\n"}, {6}},
         {"byte 0 inside", Text("a\0b\r\n", 5), {"ab"}, {5}},
-        {"byte 26 ends the file", "ab\r\n\x1a"
-                                  "cd\r\n",
+        {"byte 26 ends the file",
+         "ab\r\n\x1a"
+         "cd\r\n",
          {"ab"},
          {4}},
         {"empty file", "", {}, {}},
-        {"byte 26 first", "\x1a"
-                          "ab\r\n",
+        {"byte 26 first",
+         "\x1a"
+         "ab\r\n",
          {},
          {}},
         {"CR LF only", "\r\n", {""}, {2}},
@@ -326,8 +328,8 @@ TEST_F(FilesTest, AnOutputFileThatIsAnOpenFileIsRefused) {
     OpenFile("tags.txt", 1, FileMode::LineInput);
     const std::set<std::string> Before = Entries(Directory.Path);
     const std::string Names[] = {
-        "tags.txt", "./tags.txt", Path("tags.txt"), "sub/../tags.txt", "sub\\..\\tags.txt",
-        "link.txt", "hard.txt",   ".//tags.txt",
+        "tags.txt",          "./tags.txt", Path("tags.txt"), "sub/../tags.txt",
+        "sub\\..\\tags.txt", "link.txt",   "hard.txt",       ".//tags.txt",
     };
     for (const std::string& Name : Names) {
         EXPECT_EQ(CodeOf([&] { OpenFile(Name, 2, FileMode::LineOutput); }), 55) << Name;
