@@ -205,9 +205,9 @@ bool MissingDirectory(const Text& Canonical) {
     return stat(Directory.c_str(), &Status) != 0 || !S_ISDIR(Status.st_mode);
 }
 
+// Files for reading are opened non-blocking, so that one that became a FIFO after the
+// regular-file test cannot block; the flag is taken off once the file proves regular.
 int AccessFlags(FileMode Mode) {
-    // A non-blocking open keeps a file that turns into a FIFO after the test below from
-    // blocking; the flag means nothing to a regular file.
     if (Mode == FileMode::LineOutput)
         return O_WRONLY | O_CLOEXEC;
     return O_RDONLY | O_CLOEXEC | O_NONBLOCK;
@@ -266,17 +266,22 @@ int OpenOrCreate(const Text& Canonical, FileMode Mode) {
     return Handle;
 }
 
-// Checks the file that was actually opened; closes it and raises when it may not be used.
-struct stat IdentityOf(int Handle, FileMode Mode) {
-    struct stat Status {};
-    ErrorCode Refusal = 0;
+// Why the file that was actually opened may not be used, or 0. A file for reading
+// becomes blocking here.
+ErrorCode RefusalOfOpened(int Handle, FileMode Mode, struct stat& Status) {
     if (fstat(Handle, &Status) != 0)
-        Refusal = DeviceIOError;
-    else if (Mode != FileMode::LineOutput && !S_ISREG(Status.st_mode))
-        Refusal = PathFileAccessError;
-    else if (Mode == FileMode::LineOutput && IsOpenFile(Status.st_dev, Status.st_ino))
-        Refusal = FileAlreadyOpen;
-    if (Refusal != 0) {
+        return DeviceIOError;
+    if (Mode == FileMode::LineOutput)
+        return IsOpenFile(Status.st_dev, Status.st_ino) ? FileAlreadyOpen : 0;
+    if (!S_ISREG(Status.st_mode))
+        return PathFileAccessError;
+    const int Flags = fcntl(Handle, F_GETFL);
+    return Flags >= 0 && fcntl(Handle, F_SETFL, Flags & ~O_NONBLOCK) == 0 ? 0 : DeviceIOError;
+}
+
+struct stat CheckOpenedFile(int Handle, FileMode Mode) {
+    struct stat Status {};
+    if (const ErrorCode Refusal = RefusalOfOpened(Handle, Mode, Status); Refusal != 0) {
         close(Handle);
         Raise(Refusal);
     }
@@ -575,7 +580,7 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
         Raise(FileAlreadyOpen);
     RefuseSameFile(Canonical, Mode);
     const int Handle = OpenOrCreate(Canonical, Mode);
-    const struct stat Identity = IdentityOf(Handle, Mode);
+    const struct stat Identity = CheckOpenedFile(Handle, Mode);
     FileChannel& File = Channels[Channel];
     File = FileChannel{};
     File.Open = true;
