@@ -85,19 +85,24 @@ TEST(WholeRun, OutputFilesByteForByte) {
     }
 }
 
-// Stream mode shows the fields one after another: the run's key, each line read back, each
-// exchange of the group sort, each line written; a field that does not fit the row starts
-// the next one.
+// Stream mode shows the fields one after another: each key the key sort moves, then per run
+// its key, each line read back, each exchange of the group sort and each line written; a
+// field that does not fit the rest of the row starts the next one.
 TEST(WholeRun, StatusRowInStreamMode) {
-    const RunResult Result = RunOn(CrLfLines({"Hello b", "Hello a", "HELLO A", "Zulu"}));
+    // The key sort moves APPLE twice and leaves the HELLO lines as d, c, b, a.
+    const RunResult Result =
+        RunOn(CrLfLines({"Hello c", "Hello d", "Hello a", "Hello b", "Apple"}));
     const std::string Shown = "Now processing:"
+                              "APPLEAPPLE"
+                              "APPLE"
+                              "Apple   "
+                              "Apple   "
                               "HELLO"
-                              "Hello b Hello a HELLO A "
-                              "HELLO A Hello b "
-                              "ZULU "
-                              "Zulu    "
+                              "Hello d Hello c Hello b "
                               "\r\n"
-                              "Zulu    ";
+                              "Hello a "
+                              "Hello a "
+                              "Hello a Hello b Hello c Hello d ";
     const std::size_t Start = Result.Finished.Output.find("Now processing:");
     ASSERT_NE(Start, std::string::npos) << Result.Finished.Output;
     EXPECT_EQ(Result.Finished.Output.substr(Start, Shown.size()), Shown);
@@ -105,7 +110,7 @@ TEST(WholeRun, StatusRowInStreamMode) {
     if (After < Result.Finished.Output.size()) {
         EXPECT_EQ(Result.Finished.Output[After], '\r');
     }
-    EXPECT_EQ(Result.Written, Records({"HELLO A", "Hello b", "Zulu"}));
+    EXPECT_EQ(Result.Written, Records({"Apple", "Hello a", "Hello b", "Hello c", "Hello d"}));
 }
 
 } // namespace
