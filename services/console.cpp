@@ -493,11 +493,11 @@ void ScrollWindow() {
 }
 
 void ScreenLineEnd() {
-    Console.Column = 1;
     if (Console.Row >= LastRow)
         ScrollWindow();
     else
         ++Console.Row;
+    Console.Column = 1;
     MarkChanged();
 }
 
