@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/process.hpp"
@@ -144,8 +145,8 @@ TEST_F(ScreenModel, TabWritesBlanksToTheNextTabStop) {
         GoTo(3, Each.From);
         PrintText("\t");
         EXPECT_EQ(CursorColumn(), Each.To == 81 ? 1 : Each.To) << Each.From;
-        const Text Expected = Text(Each.From - 1, '.') + Text(Each.To - Each.From, ' ') +
-                              Text(81 - Each.To, '.');
+        const Text Expected =
+            Text(Each.From - 1, '.') + Text(Each.To - Each.From, ' ') + Text(81 - Each.To, '.');
         EXPECT_EQ(Row(3), Trimmed(Expected)) << Each.From;
     }
 }
@@ -157,8 +158,8 @@ TEST_F(ScreenModel, CursorCodes) {
         int ToRow, ToColumn;
     };
     const Case Cases[] = {
-        {5, 10, 11, 1, 1},  {5, 10, 28, 5, 11}, {5, 80, 28, 6, 1},  {24, 80, 28, 24, 80},
-        {5, 10, 29, 5, 9},  {5, 1, 29, 4, 80},  {1, 1, 29, 1, 1},   {5, 10, 30, 4, 10},
+        {5, 10, 11, 1, 1},  {5, 10, 28, 5, 11}, {5, 80, 28, 6, 1},    {24, 80, 28, 24, 80},
+        {5, 10, 29, 5, 9},  {5, 1, 29, 4, 80},  {1, 1, 29, 1, 1},     {5, 10, 30, 4, 10},
         {1, 10, 30, 1, 10}, {5, 10, 31, 6, 10}, {24, 10, 31, 24, 10},
     };
     for (const Case& Each : Cases) {
@@ -205,7 +206,8 @@ TEST_F(StreamModel, BytesAsWritten) {
         {"", true, "\r\n"},
         {"a\rb\nc", false, "a\r\nb\r\nc"},
         {"\r\n", false, "\r\n\r\n"},
-        {Text("\x1b[2J\a\b\x00\xff\x7f\f\v\t", 12), false, Text("\x1b[2J\a\b\x00\xff\x7f\f\v\t", 12)},
+        {Text("\x1b[2J\a\b\x00\xff\x7f\f\v\t", 12), false,
+         Text("\x1b[2J\a\b\x00\xff\x7f\f\v\t", 12)},
     };
     for (const Case& Each : Cases) {
         StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
@@ -540,6 +542,33 @@ TEST(RealBinary, TheBannerOnATerminalAndTheModeUnchanged) {
             << Outcome.Output;
         EXPECT_TRUE(SameMode(Outcome.Before, Outcome.After)) << Arguments[0];
     }
+}
+
+TEST(RealBinary, RedirectedOutputGetsEveryByteByTheEnd) {
+    testing::TempDir Directory;
+    const auto Outcome = testing::RunZank({"/?"}, Directory.Path);
+    EXPECT_EQ(Outcome.Status, 0);
+    EXPECT_EQ(Outcome.Output.rfind("\r\nZANK - Quorvane v0.02\r\n", 0), 0u) << Outcome.Output;
+}
+
+TEST(RealBinary, AClosedPipeOnStandardOutputIsIgnored) {
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    close(Pipe[0]);
+    const pid_t Child = fork();
+    if (Child == 0) {
+        const int Nothing = open("/dev/null", O_RDONLY);
+        dup2(Nothing, 0);
+        dup2(Pipe[1], 1);
+        dup2(Pipe[1], 2);
+        execl(ZANK_BINARY, ZANK_BINARY, "/?", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(Pipe[1]);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
 }
 
 } // namespace

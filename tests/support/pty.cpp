@@ -120,8 +120,8 @@ termios PtySession::Mode() const {
 PtyOutcome PtySession::Finish(int TimeoutMs) {
     PtyOutcome Outcome;
     int WaitStatus = 0;
-    const bool Ended = WaitUntil(
-        [&] { return waitpid(Child, &WaitStatus, WNOHANG) == Child; }, TimeoutMs);
+    const bool Ended =
+        WaitUntil([&] { return waitpid(Child, &WaitStatus, WNOHANG) == Child; }, TimeoutMs);
     if (!Ended) {
         kill(Child, SIGKILL);
         waitpid(Child, &WaitStatus, 0);
