@@ -229,8 +229,8 @@ Cell Displayed(Cell Code) {
     return Code == 0 ? BlankCell : Code;
 }
 
-// The terminal's row that will hold window row Row once the pending scrolls are sent;
-// rows past the window's end come up blank.
+// Whether the terminal's row ShownRow, counted as it stands before the pending scrolls are
+// sent, shows what Row holds; rows below the window's last come up blank when they are sent.
 bool RowIsShown(const WindowRow& Row, int ShownRow) {
     for (int Column = 0; Column < ScreenWidth; ++Column) {
         const Cell Shown =

@@ -42,11 +42,18 @@ void PtySession::Open() {
     tcgetattr(Slave, &Before);
 }
 
-PtySession::PtySession(const std::vector<std::string>& Arguments, const std::string& Directory) {
+PtySession::PtySession(const std::vector<std::string>& Arguments, const std::string& Directory,
+                       const std::string& InputPath) {
     Open();
     Child = fork();
     if (Child == 0) {
         BecomeTerminalChild(Master, Slave);
+        if (!InputPath.empty()) {
+            const int Input = open(InputPath.c_str(), O_RDONLY);
+            if (Input < 0 || dup2(Input, 0) < 0)
+                _exit(127);
+            close(Input);
+        }
         if (chdir(Directory.c_str()) != 0)
             _exit(127);
         std::vector<char*> Argv{const_cast<char*>(ZANK_BINARY)};

@@ -19,8 +19,10 @@ struct PtyOutcome {
 // standard input, output and error. The test holds the master side (and the slave, so the
 // terminal's mode can be read at any time). A child still running at the end is killed.
 struct PtySession {
-    // Runs ZANK_BINARY with Arguments in Directory.
-    PtySession(const std::vector<std::string>& Arguments, const std::string& Directory);
+    // Runs ZANK_BINARY with Arguments in Directory; with an InputPath, standard input comes
+    // from that file instead of the terminal.
+    PtySession(const std::vector<std::string>& Arguments, const std::string& Directory,
+               const std::string& InputPath = "");
     // Runs Body in a forked child; its result is the child's exit status.
     explicit PtySession(const std::function<int()>& Body);
     ~PtySession();
