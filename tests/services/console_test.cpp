@@ -530,11 +530,15 @@ TEST(TerminalSignals, TheModeIsRestoredWhenASignalEndsThePolling) {
 
 TEST(RealBinary, TheBannerOnATerminalAndTheModeUnchanged) {
     testing::TempDir Directory;
-    for (const std::vector<std::string>& Arguments :
-         {std::vector<std::string>{"/?"}, std::vector<std::string>{"missing.txt"}}) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        int Status;
+    };
+    for (const Case& Each : {Case{{"/?"}, 0}, Case{{"missing.txt"}, 1}}) {
+        const std::vector<std::string>& Arguments = Each.Arguments;
         PtySession Session(Arguments, Directory.Path);
         const auto Outcome = Session.Finish();
-        EXPECT_EQ(Outcome.Status, 0) << Arguments[0];
+        EXPECT_EQ(Outcome.Status, Each.Status) << Arguments[0];
         const auto Screen = InterpretTerminal(Outcome.Output);
         EXPECT_EQ(Screen.Faults, std::vector<std::string>{}) << Arguments[0];
         const auto Rows = Screen.AllRows();
