@@ -62,19 +62,24 @@ inline std::string MakeOpening(GeneratorState& State) {
     return Opening;
 }
 
-// A new tagline of 10 to 120 bytes, a third of them led by "... ".
+constexpr std::size_t ShortestLine = 10;
+constexpr std::size_t LongestLine = 120;
+
+// A new tagline of 10 to 120 bytes, a third of them led by "... ", one in forty with a byte
+// from 128 to 255.
 inline std::string MakeLine(GeneratorState& State) {
     std::string Line = Draw(State, 3) == 0 ? "... " : "";
     Line += MakeOpening(State);
-    const std::size_t Target = Draw(State, 2) == 0 ? 10 + Draw(State, 111) : 60 + Draw(State, 61);
-    while (Line.size() < Target)
+    const std::string Ending = Draw(State, 2) == 0 ? PickWord(State, Endings) : "";
+    const std::size_t Target =
+        Draw(State, 2) == 0 ? ShortestLine + Draw(State, 111) : 60 + Draw(State, 61);
+    const std::size_t Body = Target > Ending.size() + 5 ? Target - Ending.size() : Target;
+    while (Line.size() < Body)
         Line.append(" ").append(PickWord(State, Words));
-    Line.resize(Target);
+    Line.resize(Body);
     if (Draw(State, 40) == 0)
         Line[Line.size() / 2] = "\x82\x8A\x94\xE1\x9B\xAB"[Draw(State, 6)];
-    if (Draw(State, 2) == 0)
-        Line += PickWord(State, Endings);
-    return Line;
+    return Body == Target ? Line : Line + Ending;
 }
 
 // An exact copy of a recent line, a copy in other letter case, or one with trailing blanks.
@@ -87,7 +92,9 @@ inline std::string CopyLine(GeneratorState& State, const std::vector<std::string
             if (Byte >= 'a' && Byte <= 'z' && Draw(State, 4) == 0)
                 Byte = static_cast<char>(Byte - 32);
     } else if (Kind == 1) {
-        Copy += std::string(1 + Draw(State, 3), ' ');
+        const std::size_t Blanks =
+            std::min<std::size_t>(1 + Draw(State, 3), LongestLine - Copy.size());
+        Copy += std::string(Blanks, ' ');
     }
     return Copy;
 }

@@ -1,18 +1,30 @@
-// Whole runs of zank on a generated 25,000-line tag file, standard output to a file, beside
-// LC_ALL=C sort -f -u of the same file in the same run.
+// Whole runs of zank on generated tag files of 1,000, 5,000 and 25,000 lines: in stream mode
+// (standard output to a file) and in screen mode (on a pseudo-terminal whose reader drains
+// the output as a terminal does), beside LC_ALL=C sort -f -u of the same file and cat of it
+// to /dev/null. For each command: the median wall and CPU time of several runs, the peak
+// resident memory, the read and write system calls (counted by strace -c -f when strace is
+// installed) and, in screen mode, the bytes sent to the terminal.
 //
-//   build/bench/whole_run_bench [path to zank] [runs]
+//   build/bench/whole_run_bench [path to zank] [runs] [sizes...]
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,64 +32,230 @@
 
 namespace {
 
-struct Timing {
-    double Seconds = 0;
-    long PeakKilobytes = 0;
+namespace fs = std::filesystem;
+
+// Where a command's standard streams go.
+enum class Plumbing { ToFile, ToNull, OnTerminal };
+
+struct Command {
+    std::string Label;
+    std::vector<std::string> Words;
+    Plumbing Streams = Plumbing::ToFile;
+    std::string OutputPath; // for ToFile
+};
+
+struct OneRun {
+    double WallSeconds = 0;
+    double CpuSeconds = 0;
+    long PeakKilobytes = 0; // only when traced
+    long TerminalBytes = 0;
     int Status = -1;
 };
 
-// Runs Program with standard input from /dev/null and standard output to OutputPath.
-Timing RunOnce(const std::vector<std::string>& Command, const std::string& Directory,
-               const std::string& OutputPath, bool PlainLocale) {
-    const auto Started = std::chrono::steady_clock::now();
-    const pid_t Child = fork();
-    if (Child == 0) {
+int StatusOf(int WaitStatus) {
+    return WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
+}
+
+double Seconds(const timeval& Time) {
+    return static_cast<double>(Time.tv_sec) + static_cast<double>(Time.tv_usec) / 1e6;
+}
+
+// The child's side: its streams, its directory, then the command.
+[[noreturn]] void BecomeCommand(const Command& Run, const std::string& Directory, bool Traced) {
+    if (chdir(Directory.c_str()) != 0)
+        _exit(127);
+    if (Run.Streams != Plumbing::OnTerminal) {
         const int In = open("/dev/null", O_RDONLY);
-        const int Out = open(OutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (In < 0 || Out < 0 || chdir(Directory.c_str()) != 0)
+        const int Out = Run.Streams == Plumbing::ToNull
+                            ? open("/dev/null", O_WRONLY)
+                            : open(Run.OutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (In < 0 || Out < 0)
             _exit(127);
         dup2(In, 0);
         dup2(Out, 1);
-        if (PlainLocale)
-            setenv("LC_ALL", "C", 1);
-        std::vector<char*> Argv;
-        for (const std::string& Word : Command)
-            Argv.push_back(const_cast<char*>(Word.c_str()));
-        Argv.push_back(nullptr);
-        execvp(Argv[0], Argv.data());
-        _exit(127);
+        close(In);
+        close(Out);
     }
-    int Status = 0;
+    setenv("LC_ALL", "C", 1);
+    if (Traced)
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    std::vector<char*> Argv;
+    for (const std::string& Word : Run.Words)
+        Argv.push_back(const_cast<char*>(Word.c_str()));
+    Argv.push_back(nullptr);
+    execvp(Argv[0], Argv.data());
+    _exit(127);
+}
+
+// VmHWM of a process, read while it stands at its exit: the peak of its own memory only.
+// (The rusage figure of a forked child also counts the parent's pages at the fork.)
+long PeakOf(pid_t Child) {
+    std::ifstream Status("/proc/" + std::to_string(Child) + "/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmHWM:", 0) == 0)
+            return std::atol(Line.c_str() + 6);
+    return 0;
+}
+
+// A child being waited for; a traced child stops at its exec, at its exit and at signals.
+struct ChildState {
+    pid_t Child = -1;
+    bool Traced = false;
+    bool ExecSeen = false;
+    bool Ended = false;
+    int Status = -1;
+    long PeakKilobytes = 0;
     rusage Usage{};
-    wait4(Child, &Status, 0, &Usage);
-    Timing Result;
-    Result.Seconds =
+};
+
+// Takes one change of the child's state; false when there is none yet (with WNOHANG).
+bool TakeChange(ChildState& State, int Flags) {
+    int WaitStatus = 0;
+    const pid_t Got = wait4(State.Child, &WaitStatus, Flags, &State.Usage);
+    if (Got == 0)
+        return false;
+    if (Got < 0 || !WIFSTOPPED(WaitStatus)) {
+        State.Ended = true;
+        State.Status = Got < 0 ? -1 : StatusOf(WaitStatus);
+        return false;
+    }
+    long Passed = 0;
+    if (WaitStatus >> 8 == (SIGTRAP | PTRACE_EVENT_EXIT << 8)) {
+        State.PeakKilobytes = PeakOf(State.Child);
+    } else if (WSTOPSIG(WaitStatus) == SIGTRAP && !State.ExecSeen) {
+        State.ExecSeen = true;
+        ptrace(PTRACE_SETOPTIONS, State.Child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+    } else {
+        Passed = WSTOPSIG(WaitStatus);
+    }
+    ptrace(PTRACE_CONT, State.Child, nullptr, reinterpret_cast<void*>(Passed));
+    return true;
+}
+
+// Reads a terminal's output as a terminal does: whatever is there, as soon as it is there.
+// The child holds the only other end, so its end ends the reading.
+long DrainTerminal(int Master, ChildState& State) {
+    long Total = 0;
+    char Bytes[4096];
+    for (;;) {
+        pollfd Readable{Master, POLLIN, 0};
+        const bool Tending = State.Traced && !State.Ended;
+        if (poll(&Readable, 1, Tending ? 5 : -1) > 0) {
+            const ssize_t Got = read(Master, Bytes, sizeof Bytes);
+            if (Got > 0)
+                Total += Got;
+            else if (Got == 0 || errno != EINTR)
+                return Total;
+        }
+        while (Tending && TakeChange(State, WNOHANG))
+            ;
+    }
+}
+
+OneRun RunOnce(const Command& Run, const std::string& Directory, bool Traced) {
+    OneRun Result;
+    const auto Started = std::chrono::steady_clock::now();
+    int Master = -1;
+    ChildState State;
+    State.Traced = Traced;
+    if (Run.Streams == Plumbing::OnTerminal) {
+        winsize Size{};
+        Size.ws_row = 24;
+        Size.ws_col = 80;
+        State.Child = forkpty(&Master, nullptr, nullptr, &Size);
+    } else {
+        State.Child = fork();
+    }
+    if (State.Child == 0)
+        BecomeCommand(Run, Directory, Traced);
+    if (State.Child < 0)
+        return Result;
+    if (Master >= 0) {
+        Result.TerminalBytes = DrainTerminal(Master, State);
+        close(Master);
+    }
+    while (!State.Ended)
+        TakeChange(State, 0);
+    Result.WallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
-    Result.PeakKilobytes = Usage.ru_maxrss;
-    Result.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    Result.CpuSeconds = Seconds(State.Usage.ru_utime) + Seconds(State.Usage.ru_stime);
+    Result.PeakKilobytes = State.PeakKilobytes;
+    Result.Status = State.Status;
     return Result;
 }
 
+struct CallCounts {
+    long Reads = -1; // read and pread64
+    long Writes = -1;
+};
+
+bool HaveStrace() {
+    return std::system("strace -V >/dev/null 2>&1") == 0;
+}
+
+// The calls of the command and its children, from strace's summary.
+CallCounts CountCalls(const Command& Run, const std::string& Directory) {
+    const std::string Summary = Directory + "/strace.txt";
+    Command Traced = Run;
+    Traced.Words.insert(Traced.Words.begin(), {"strace", "-f", "-c", "-o", Summary, "--"});
+    RunOnce(Traced, Directory, false);
+    std::ifstream In(Summary);
+    std::string Line;
+    CallCounts Counts{0, 0};
+    while (std::getline(In, Line)) {
+        std::istringstream Fields(Line);
+        std::vector<std::string> Words;
+        for (std::string Word; Fields >> Word;)
+            Words.push_back(Word);
+        if (Words.size() < 5)
+            continue;
+        const std::string& Name = Words.back();
+        const long Calls = std::atol(Words[3].c_str());
+        if (Name == "read" || Name == "pread64" || Name == "readv" || Name == "preadv")
+            Counts.Reads += Calls;
+        else if (Name == "write" || Name == "pwrite64" || Name == "writev" || Name == "pwritev")
+            Counts.Writes += Calls;
+    }
+    fs::remove(Summary);
+    return Counts;
+}
+
 struct Summary {
-    double Median = 0;
-    double Fastest = 0;
+    std::string Label;
+    double Wall = 0;
+    double Cpu = 0;
     long PeakKilobytes = 0;
+    long TerminalBytes = 0;
+    CallCounts Calls;
     int Status = 0;
 };
 
-Summary Measure(const std::vector<std::string>& Command, const std::string& Directory,
-                const std::string& OutputPath, bool PlainLocale, int Runs) {
-    std::vector<double> Seconds;
+double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
+}
+
+Summary Measure(const Command& Run, const std::string& Directory, int Runs, bool Strace) {
     Summary Result;
-    for (int Run = 0; Run < Runs; ++Run) {
-        const Timing Once = RunOnce(Command, Directory, OutputPath, PlainLocale);
-        Seconds.push_back(Once.Seconds);
-        Result.PeakKilobytes = std::max(Result.PeakKilobytes, Once.PeakKilobytes);
+    Result.Label = Run.Label;
+    RunOnce(Run, Directory, false); // warms the caches
+    std::vector<double> Walls;
+    std::vector<double> Cpus;
+    for (int Each = 0; Each < Runs; ++Each) {
+        const OneRun Once = RunOnce(Run, Directory, false);
+        Walls.push_back(Once.WallSeconds);
+        Cpus.push_back(Once.CpuSeconds);
+        Result.TerminalBytes = std::max(Result.TerminalBytes, Once.TerminalBytes);
         Result.Status = std::max(Result.Status, Once.Status);
     }
-    std::sort(Seconds.begin(), Seconds.end());
-    Result.Median = Seconds[Seconds.size() / 2];
-    Result.Fastest = Seconds.front();
+    Result.Wall = Median(Walls);
+    Result.Cpu = Median(Cpus);
+    const OneRun Traced = RunOnce(Run, Directory, true);
+    Result.PeakKilobytes = Traced.PeakKilobytes;
+    Result.Status = std::max(Result.Status, Traced.Status);
+    if (Strace)
+        Result.Calls = CountCalls(Run, Directory);
     return Result;
 }
 
@@ -86,15 +264,27 @@ std::string ReadAll(const std::string& Path) {
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
-// Keys as the indexing pass forms them: five bytes after an optional "... ", upper-cased.
-void DescribeKeys(const std::string& File) {
+// What the generated file holds: lines, lengths, marks, high bytes, and its keys as the
+// indexing pass forms them (five bytes after an optional "... ", upper-cased).
+void DescribeFile(const std::string& File, int Lines) {
     std::map<std::string, int> Keys;
     std::size_t Start = 0;
+    std::size_t Shortest = 1 << 30;
+    std::size_t Longest = 0;
+    int Marked = 0;
+    int HighBytes = 0;
     while (Start < File.size()) {
         const std::size_t End = File.find("\r\n", Start);
         std::string Line = File.substr(Start, End - Start);
         Start = End + 2;
-        std::string Key = Line.rfind("... ", 0) == 0 ? Line.substr(4, 5) : Line.substr(0, 5);
+        Shortest = std::min(Shortest, Line.size());
+        Longest = std::max(Longest, Line.size());
+        const bool IsMarked = Line.rfind("... ", 0) == 0;
+        Marked += IsMarked;
+        HighBytes += std::count_if(Line.begin(), Line.end(), [](char Byte) {
+            return static_cast<unsigned char>(Byte) > 127;
+        });
+        std::string Key = IsMarked ? Line.substr(4, 5) : Line.substr(0, 5);
         Key.resize(5, ' ');
         for (char& Byte : Key)
             if (Byte >= 'a' && Byte <= 'z')
@@ -102,48 +292,85 @@ void DescribeKeys(const std::string& File) {
         ++Keys[Key];
     }
     int Largest = 0;
-    int Shared = 0;
-    for (const auto& [Key, Count] : Keys) {
-        Largest = std::max(Largest, Count);
-        Shared += Count > 1 ? Count : 0;
+    for (const auto& Each : Keys)
+        Largest = std::max(Largest, Each.second);
+    std::printf("%d lines, %zu bytes, lines of %zu to %zu bytes, %d with \"... \", %d bytes "
+                "128-255; %zu keys, the largest run %d lines\n",
+                Lines, File.size(), Shortest, Longest, Marked, HighBytes, Keys.size(), Largest);
+}
+
+std::string CountText(long Count) {
+    return Count < 0 ? "-" : std::to_string(Count);
+}
+
+void PrintTable(const std::vector<Summary>& Rows, double SortWall) {
+    std::printf("  %-22s %8s %8s %7s %8s %7s %7s %9s\n", "command", "wall ms", "cpu ms", "/sort",
+                "peak KB", "reads", "writes", "tty bytes");
+    for (const Summary& Row : Rows)
+        std::printf("  %-22s %8.1f %8.1f %7.2f %8ld %7s %7s %9s\n", Row.Label.c_str(),
+                    Row.Wall * 1e3, Row.Cpu * 1e3, Row.Wall / SortWall, Row.PeakKilobytes,
+                    CountText(Row.Calls.Reads).c_str(), CountText(Row.Calls.Writes).c_str(),
+                    Row.TerminalBytes > 0 ? std::to_string(Row.TerminalBytes).c_str() : "-");
+}
+
+bool MeasureSize(const std::string& Zank, const std::string& Root, int Lines, int Runs,
+                 bool Strace) {
+    const std::string Directory = Root + "/" + std::to_string(Lines);
+    fs::create_directories(Directory);
+    {
+        const std::string File = zank::bench::MakeTagFile(Lines);
+        std::ofstream(Directory + "/tags.txt", std::ios::binary) << File;
+        std::printf("\n== %d lines: ", Lines);
+        DescribeFile(File, Lines);
     }
-    std::printf("keys: %zu distinct, %d lines share a key, largest run %d lines\n", Keys.size(),
-                Shared, Largest);
+    const std::string Console = Directory + "/console.txt";
+    const std::string Sorted = Directory + "/sorted.txt";
+    const std::vector<Command> Commands = {
+        {"zank (stream)", {Zank, "tags.txt"}, Plumbing::ToFile, Console},
+        {"zank (screen)", {Zank, "tags.txt"}, Plumbing::OnTerminal, ""},
+        {"LC_ALL=C sort -f -u", {"sort", "-f", "-u", "tags.txt"}, Plumbing::ToFile, Sorted},
+        {"cat > /dev/null", {"cat", "tags.txt"}, Plumbing::ToNull, ""},
+    };
+    std::vector<Summary> Rows;
+    for (const Command& Each : Commands)
+        Rows.push_back(Measure(Each, Directory, Runs, Strace));
+    PrintTable(Rows, Rows[2].Wall);
+    const std::string Written = ReadAll(Directory + "/tags.tx1");
+    const std::string SortedBytes = ReadAll(Sorted);
+    std::printf("  screen / stream wall: %.2f; zank wrote %zu records, sort %zu lines; %d runs "
+                "each\n",
+                Rows[1].Wall / Rows[0].Wall, Written.size() / 82,
+                static_cast<std::size_t>(std::count(SortedBytes.begin(), SortedBytes.end(), '\n')),
+                Runs);
+    bool Succeeded = true;
+    for (const Summary& Row : Rows)
+        if (Row.Status != 0) {
+            std::printf("  %s ended with status %d\n", Row.Label.c_str(), Row.Status);
+            Succeeded = false;
+        }
+    return Succeeded;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
     const std::string Zank =
-        argc > 1 ? argv[1] : (fs::absolute(argv[0]).parent_path().parent_path() / "zank").string();
+        argc > 1 ? fs::absolute(argv[1]).string()
+                 : (fs::absolute(argv[0]).parent_path().parent_path() / "zank").string();
     const int Runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    const std::string Directory =
+    std::vector<int> Sizes;
+    for (int At = 3; At < argc; ++At)
+        Sizes.push_back(std::atoi(argv[At]));
+    if (Sizes.empty())
+        Sizes = {1000, 5000, 25000};
+    const bool Strace = HaveStrace();
+    const std::string Root =
         (fs::temp_directory_path() / ("zank-bench-" + std::to_string(getpid()))).string();
-    fs::create_directories(Directory);
-
-    const std::string TagFile = zank::bench::MakeTagFile(25000);
-    std::ofstream(Directory + "/tags.txt", std::ios::binary) << TagFile;
-    std::printf("tag file: 25000 lines, %zu bytes\n", TagFile.size());
-    DescribeKeys(TagFile);
-
-    const Summary OfZank =
-        Measure({Zank, "tags.txt"}, Directory, Directory + "/console.txt", false, Runs);
-    const Summary OfSort =
-        Measure({"sort", "-f", "-u", "tags.txt"}, Directory, Directory + "/sorted.txt", true, Runs);
-    const std::string Written = ReadAll(Directory + "/tags.tx1");
-    const std::string Sorted = ReadAll(Directory + "/sorted.txt");
-    std::printf("zank wrote %zu records; sort -f -u wrote %zu lines\n\n", Written.size() / 82,
-                static_cast<std::size_t>(std::count(Sorted.begin(), Sorted.end(), '\n')));
-
-    std::printf("%-26s %12s %12s %14s %7s\n", "command (stdout to a file)", "median s", "fastest s",
-                "peak RSS KB", "status");
-    std::printf("%-26s %12.4f %12.4f %14ld %7d\n", "zank tags.txt", OfZank.Median, OfZank.Fastest,
-                OfZank.PeakKilobytes, OfZank.Status);
-    std::printf("%-26s %12.4f %12.4f %14ld %7d\n", "LC_ALL=C sort -f -u", OfSort.Median,
-                OfSort.Fastest, OfSort.PeakKilobytes, OfSort.Status);
-    std::printf("\nwall time zank / sort (medians): %.2f; %d runs each\n",
-                OfZank.Median / OfSort.Median, Runs);
-    fs::remove_all(Directory);
-    return OfZank.Status == 0 && OfSort.Status == 0 ? 0 : 1;
+    std::printf("zank: %s%s\n", Zank.c_str(),
+                Strace ? "" : " (strace is not installed: no call counts)");
+    bool Succeeded = true;
+    for (const int Lines : Sizes)
+        Succeeded = MeasureSize(Zank, Root, Lines, Runs, Strace) && Succeeded;
+    fs::remove_all(Root);
+    return Succeeded ? 0 : 1;
 }

@@ -24,25 +24,26 @@ void ShowSwappedLine(const GroupLine& Line) {
     PrintText(Line.View().substr(0, SnippetLength));
 }
 
-// Puts a random pivot line in its final place and gives that index. Each sweep starts
-// again from both ends of the range.
+// Puts a random pivot line in its final place and gives that index. Each sweep is the
+// restarting one of the algorithm, taken up where the last one stopped: after an exchange
+// at Up and Down every entry before Up compares <= the pivot and every entry after Down >=
+// it, so a sweep from the ends of the range would walk straight back to Up and Down. The
+// exchanges, and what they show, are the same; only the comparisons on the way are saved.
 int PartitionRange(RunState& Run, int Low, int High) {
     ExchangeLines(Run, High, PickPivot(Run, Low, High));
-    const GroupLine Pivot = Run.GroupBuffer[High];
+    const GroupLine& Pivot = Run.GroupBuffer[High];
     int Up = Low;
     int Down = High;
-    do {
-        Up = Low;
-        Down = High;
+    for (;;) {
         while (Up < Down && CompareWithPivot(Run, Up, Pivot) <= 0)
             ++Up;
         while (Down > Up && CompareWithPivot(Run, Down, Pivot) >= 0)
             --Down;
-        if (Up < Down) {
-            ExchangeLines(Run, Up, Down);
-            ShowSwappedLine(Run.GroupBuffer[Up]);
-        }
-    } while (Up < Down);
+        if (Up >= Down)
+            break;
+        ExchangeLines(Run, Up, Down);
+        ShowSwappedLine(Run.GroupBuffer[Up]);
+    }
     ExchangeLines(Run, Up, High);
     return Up;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "sort/tag_compare.hpp"
@@ -158,6 +159,97 @@ TEST(QuickSortGroup, FullGroupOfMixedLinesEndsInOrder) {
     std::sort(Sorted.begin(), Sorted.end());
     std::sort(Expected.begin(), Expected.end());
     EXPECT_EQ(Sorted, Expected);
+}
+
+// The partition as first written: every sweep starts again from both ends of the range.
+struct RestartingSort {
+    std::vector<std::string> Lines; // entry 0 unused
+    std::uint32_t RandomState;
+    std::string Shown;
+
+    int Compare(int Entry, const std::string& Pivot) { return CompareTags(Lines[Entry], Pivot); }
+
+    int Partition(int Low, int High) {
+        const float Drawn = NextRandom(RandomState);
+        std::swap(Lines[High], Lines[Low + static_cast<int>(Drawn * (High - Low + 1))]);
+        const std::string Pivot = Lines[High];
+        int Up = Low;
+        int Down = High;
+        do {
+            Up = Low;
+            Down = High;
+            while (Up < Down && Compare(Up, Pivot) <= 0)
+                ++Up;
+            while (Down > Up && Compare(Down, Pivot) >= 0)
+                --Down;
+            if (Up < Down) {
+                std::swap(Lines[Up], Lines[Down]);
+                Shown += Lines[Up].substr(0, 8);
+            }
+        } while (Up < Down);
+        std::swap(Lines[Up], Lines[High]);
+        return Up;
+    }
+
+    void Sort(int Low, int High) {
+        if (Low >= High)
+            return;
+        if (High - Low == 1) {
+            if (CompareTags(Lines[Low], Lines[High]) == 1)
+                std::swap(Lines[Low], Lines[High]);
+            return;
+        }
+        const int Up = Partition(Low, High);
+        if (Up - Low < High - Up) {
+            Sort(Low, Up - 1);
+            Sort(Up + 1, High);
+        } else {
+            Sort(Up + 1, High);
+            Sort(Low, Up - 1);
+        }
+    }
+};
+
+// The status row's fields one after another, without the line ends that the stream adds
+// where the row is full.
+std::string WithoutLineEnds(std::string Stream) {
+    for (std::size_t At; (At = Stream.find("\r\n")) != std::string::npos;)
+        Stream.erase(At, 2);
+    return Stream;
+}
+
+// Sweeps that go on from where the last one stopped must make the same exchanges, show the
+// same snippets and draw the same numbers as sweeps that restart from the ends.
+TEST(QuickSortGroup, SameExchangesAsSweepsThatRestartFromTheEnds) {
+    std::mt19937 Generator(1994);
+    std::uint32_t State = RunState{}.RandomState;
+    for (int Group = 0; Group < 400; ++Group) {
+        const int Count = 1 + static_cast<int>(Generator() % (Group % 4 == 0 ? 1200 : 40));
+        const char* const Letters = Group % 2 ? "aAbB" : "abcdefgABCDEFG .\xE9";
+        const std::size_t Alphabet = std::strlen(Letters);
+        RunState Run = MakeRun();
+        std::vector<std::string> Lines;
+        for (int Line = 0; Line < Count; ++Line) {
+            std::string Text = Generator() % 3 ? "Hello " : "... Hello ";
+            for (int Letter = 0, Length = static_cast<int>(Generator() % 5); Letter < Length;
+                 ++Letter)
+                Text += Letters[Generator() % Alphabet];
+            Lines.push_back(Text);
+        }
+        StoreLines(Run, Lines);
+        RestartingSort Reference{{""}, State, ""};
+        for (const std::string& Line : Stored(Lines))
+            Reference.Lines.push_back(Line);
+        Run.RandomState = State;
+        QuickSortGroup(Run, 1, Count);
+        Reference.Sort(1, Count);
+        State = Run.RandomState;
+        ASSERT_EQ(WithoutLineEnds(TakeStreamOutput()), Reference.Shown) << "group " << Group;
+        ASSERT_EQ(LinesOf(Run, Count),
+                  std::vector<std::string>(Reference.Lines.begin() + 1, Reference.Lines.end()))
+            << "group " << Group;
+        ASSERT_EQ(Run.RandomState, Reference.RandomState) << "group " << Group;
+    }
 }
 
 } // namespace
