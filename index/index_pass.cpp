@@ -19,9 +19,9 @@ std::int32_t PositionAfter(std::int32_t Position, std::int32_t Consumed) {
     return static_cast<std::int32_t>(Next);
 }
 
-void IndexLine(RunState& Run) {
+void IndexLine(RunState& Run, Text& Line) {
     std::int32_t Consumed = 0;
-    const Text Line = ReadLine(TagChannel, Consumed);
+    ReadLine(TagChannel, Consumed, Line);
     Run.LineCount = static_cast<std::int16_t>(Run.LineCount + 1);
     MoveToColumn(Run.CounterColumn);
     PrintNumber(Run.LineCount);
@@ -42,19 +42,23 @@ void IndexTagFile(RunState& Run) {
     PrintText(Concat(Concat("Reading ", Run.InputName), " line:"));
     Run.CounterColumn = static_cast<std::int16_t>(CursorColumn());
     Run.OffsetTable[1] = 1;
+    Text Line; // its storage serves every line
     while (!AtEnd(TagChannel)) {
         if (Run.LineCount >= Run.MaxLines - 1) {
             ReportCap();
             return;
         }
-        IndexLine(Run);
+        IndexLine(Run, Line);
     }
 }
 
 SortKey SortKeyOf(TextView Line) {
-    const Text Key = LeftPart(Line, 4) == "... " ? MiddlePart(Line, 5, 5) : LeftPart(Line, 5);
+    const TextView Key = Line.substr(0, 4) == "... " ? Line.substr(4, 5) : Line.substr(0, 5);
     SortKey Stored;
-    ToFixed(UpperCase(Key), Stored);
+    for (std::size_t At = 0; At < Stored.Bytes.size(); ++At)
+        Stored.Bytes[At] =
+            At < Key.size() ? static_cast<char>(UpperByte(static_cast<unsigned char>(Key[At])))
+                            : ' ';
     return Stored;
 }
 

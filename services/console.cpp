@@ -3,11 +3,13 @@
 // a redirected standard output gets the bytes themselves, in large blocks.
 #include "services/console.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <exception>
@@ -602,6 +604,65 @@ void WriteStreamCharacter(unsigned char Code) {
         ++Console.StreamColumn;
 }
 
+// Whether a word holds a byte below 32: a control byte, which the stream or the window may
+// treat otherwise than as one more character.
+template <typename Word> bool HasControlByte(Word Bytes) {
+    constexpr Word Ones = static_cast<Word>(~Word{0}) / 255;
+    return ((Bytes - Ones * 32) & ~Bytes & Ones * 128) != 0;
+}
+
+template <typename Word> Word LoadWord(const char* At) {
+    Word Bytes = 0;
+    std::memcpy(&Bytes, At, sizeof Bytes);
+    return Bytes;
+}
+
+// Whether s holds a control byte; a word at a time, the last word overlapping the one
+// before it.
+bool HoldsControlByte(TextView s) {
+    const char* const Data = s.data();
+    const std::size_t Size = s.size();
+    if (Size >= 8) {
+        for (std::size_t At = 0; At + 8 <= Size; At += 8)
+            if (HasControlByte(LoadWord<std::uint64_t>(Data + At)))
+                return true;
+        return HasControlByte(LoadWord<std::uint64_t>(Data + Size - 8));
+    }
+    if (Size >= 4)
+        return HasControlByte(LoadWord<std::uint32_t>(Data)) ||
+               HasControlByte(LoadWord<std::uint32_t>(Data + Size - 4));
+    for (const unsigned char Code : s)
+        if (Code < 32)
+            return true;
+    return false;
+}
+
+// A text without control bytes goes into the block, or into the row that has room for it,
+// at once; anything else goes character by character. The result is the same.
+bool WritePlainText(TextView s) {
+    if (Console.Output == OutputMode::Stream) {
+        if (Console.BlockLength + s.size() > BlockSize || HoldsControlByte(s))
+            return false;
+        std::memcpy(Console.Block.data() + Console.BlockLength, s.data(), s.size());
+        Console.BlockLength += s.size();
+        const int Column = Console.StreamColumn;
+        if (Column < StreamColumnCap)
+            Console.StreamColumn = static_cast<int>(
+                std::min<std::size_t>(Column + s.size(), StreamColumnCap));
+        return true;
+    }
+    if (Console.Column == PastEnd ||
+        static_cast<std::size_t>(ScreenWidth - Console.Column + 1) < s.size() ||
+        HoldsControlByte(s))
+        return false;
+    Cell* const Cells = Console.Screen[Console.Row - 1].data() + Console.Column - 1;
+    for (std::size_t At = 0; At < s.size(); ++At)
+        Cells[At] = static_cast<unsigned char>(s[At]);
+    Console.Column += static_cast<int>(s.size());
+    MarkChanged();
+    return true;
+}
+
 void WriteCharacter(unsigned char Code) {
     if (Console.Output == OutputMode::Stream)
         WriteStreamCharacter(Code);
@@ -833,8 +894,9 @@ void PrintText(TextView s) {
         return;
     LeaveKeyMode();
     FitText(s.size());
-    for (unsigned char Code : s)
-        WriteCharacter(Code);
+    if (!WritePlainText(s))
+        for (unsigned char Code : s)
+            WriteCharacter(Code);
     KeepDisplayCurrent();
 }
 

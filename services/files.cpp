@@ -344,15 +344,29 @@ int PeekByte(FileChannel& File) {
     return Byte;
 }
 
-// The length of the run of bytes at Data, at most Size, that no line rule touches.
+bool IsLineRuleByte(unsigned char Byte) {
+    return Byte <= EndOfFileMark &&
+           (Byte == 0 || Byte == LineFeed || Byte == CarriageReturn || Byte == EndOfFileMark);
+}
+
+// Whether a word holds a byte of 26 or below, as every byte that a line rule touches is.
+bool MayHoldLineRuleByte(std::uint64_t Word) {
+    constexpr std::uint64_t Ones = ~std::uint64_t{0} / 255;
+    return ((Word - Ones * (EndOfFileMark + 1)) & ~Word & Ones * 128) != 0;
+}
+
+// The length of the run of bytes at Data, at most Size, that no line rule touches; words
+// without a low byte are passed over whole.
 std::size_t PlainLength(const char* Data, std::size_t Size) {
     std::size_t Length = 0;
-    for (; Length < Size; ++Length) {
-        const unsigned char Byte = Data[Length];
-        if (Byte <= EndOfFileMark &&
-            (Byte == 0 || Byte == LineFeed || Byte == CarriageReturn || Byte == EndOfFileMark))
+    for (; Length + sizeof(std::uint64_t) <= Size; Length += sizeof(std::uint64_t)) {
+        std::uint64_t Word;
+        std::memcpy(&Word, Data + Length, sizeof Word);
+        if (MayHoldLineRuleByte(Word))
             break;
     }
+    while (Length < Size && !IsLineRuleByte(Data[Length]))
+        ++Length;
     return Length;
 }
 
@@ -606,7 +620,7 @@ void CloseFiles(std::initializer_list<int> List) {
             CloseChannel(Channels[Channel]);
 }
 
-Text ReadLine(int Channel, std::int32_t& Consumed) {
+void ReadLine(int Channel, std::int32_t& Consumed, Text& Line) {
     FileChannel& File = OpenChannel(Channel);
     if (File.Mode == FileMode::LineOutput)
         Raise(InputPastEndOfFile);
@@ -615,13 +629,18 @@ Text ReadLine(int Channel, std::int32_t& Consumed) {
     if (PeekByte(File) == NoByte)
         Raise(InputPastEndOfFile);
     BufferedBytes Bytes{File};
-    Text Stored;
+    Line.clear();
     const std::int64_t Taken =
-        ScanLine(Bytes, std::numeric_limits<std::size_t>::max(), true, Stored);
+        ScanLine(Bytes, std::numeric_limits<std::size_t>::max(), true, Line);
     if (Taken > std::numeric_limits<std::int32_t>::max())
         Raise(Overflow);
     Consumed = static_cast<std::int32_t>(Taken);
-    return Stored;
+}
+
+Text ReadLine(int Channel, std::int32_t& Consumed) {
+    Text Line;
+    ReadLine(Channel, Consumed, Line);
+    return Line;
 }
 
 Text ReadLine(int Channel) {
@@ -643,7 +662,7 @@ void ReadAt(int Channel, std::int32_t Position, Text& Buffer) {
     std::memset(Buffer.data() + Got, 0, Buffer.size() - Got);
 }
 
-Text ReadLineAt(int Channel, std::int32_t Position, int Wanted) {
+void ReadLineAt(int Channel, std::int32_t Position, int Wanted, Text& Line) {
     FileChannel& File = ChannelFor(Channel, FileMode::PositionedRead);
     if (Position < 1)
         Raise(BadRecordNumber);
@@ -651,9 +670,14 @@ Text ReadLineAt(int Channel, std::int32_t Position, int Wanted) {
         Raise(IllegalFunctionCall);
     const std::size_t Kept = Wanted <= MaxTextLength ? Wanted : MaxTextLength + 1;
     PositionedBytes Bytes{File, Position - 1, Kept + 2};
-    Text Stored;
-    ScanLine(Bytes, Kept, false, Stored);
-    return Stored;
+    Line.clear();
+    ScanLine(Bytes, Kept, false, Line);
+}
+
+Text ReadLineAt(int Channel, std::int32_t Position, int Wanted) {
+    Text Line;
+    ReadLineAt(Channel, Position, Wanted, Line);
+    return Line;
 }
 
 void WriteLine(int Channel, TextView Line) {

@@ -19,6 +19,8 @@ void CloseFiles(std::initializer_list<int> Channels);
 // from the file: stored bytes, dropped bytes 0 and the line end.
 Text ReadLine(int Channel, std::int32_t& Consumed);
 Text ReadLine(int Channel);
+// The same into Line, whose storage is kept from line to line.
+void ReadLine(int Channel, std::int32_t& Consumed, Text& Line);
 // True when the channel has no further byte to hand out (end of file or the byte 26).
 bool AtEnd(int Channel);
 // Overwrites Buffer, keeping its length, with the file's bytes from the 1-based Position
@@ -27,6 +29,7 @@ void ReadAt(int Channel, std::int32_t Position, Text& Buffer);
 // The line that begins at the 1-based Position, read by the same rules as ReadLine, cut
 // to its first Wanted bytes.
 Text ReadLineAt(int Channel, std::int32_t Position, int Wanted);
+void ReadLineAt(int Channel, std::int32_t Position, int Wanted, Text& Line);
 void WriteLine(int Channel, TextView Line);
 
 // The absolute form in which a name is opened and compared with the other channels' names:

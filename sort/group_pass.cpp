@@ -35,7 +35,8 @@ int MeasureGroup(const RunState& Run) {
 void ReadBackGroup(RunState& Run, int GroupSize) {
     for (int Entry = 1; Entry <= GroupSize; ++Entry) {
         const std::int32_t Position = Run.OffsetTable[Run.GroupStart + Entry - 1];
-        ToFixed(ReadLineAt(TagChannel, Position, StoredLength), Run.GroupBuffer[Entry]);
+        ReadLineAt(TagChannel, Position, StoredLength, Run.ReadBuffer);
+        ToFixed(Run.ReadBuffer, Run.GroupBuffer[Entry]);
         ShowField(ReadBackColumn, SnippetOf(Run.GroupBuffer[Entry]));
     }
 }
