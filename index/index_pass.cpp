@@ -56,9 +56,9 @@ SortKey SortKeyOf(TextView Line) {
     const TextView Key = Line.substr(0, 4) == "... " ? Line.substr(4, 5) : Line.substr(0, 5);
     SortKey Stored;
     for (std::size_t At = 0; At < Stored.Bytes.size(); ++At)
-        Stored.Bytes[At] =
-            At < Key.size() ? static_cast<char>(UpperByte(static_cast<unsigned char>(Key[At])))
-                            : ' ';
+        Stored.Bytes[At] = At < Key.size()
+                               ? static_cast<char>(UpperByte(static_cast<unsigned char>(Key[At])))
+                               : ' ';
     return Stored;
 }
 

@@ -617,6 +617,19 @@ template <typename Word> Word LoadWord(const char* At) {
     return Bytes;
 }
 
+// The few bytes of a field as two words that may overlap; longer texts by memcpy.
+void CopyBytes(char* Into, TextView s) {
+    const std::size_t Size = s.size();
+    if (Size >= 4 && Size <= 8) {
+        const std::uint32_t Head = LoadWord<std::uint32_t>(s.data());
+        const std::uint32_t Tail = LoadWord<std::uint32_t>(s.data() + Size - 4);
+        std::memcpy(Into, &Head, 4);
+        std::memcpy(Into + Size - 4, &Tail, 4);
+        return;
+    }
+    std::memcpy(Into, s.data(), Size);
+}
+
 // Whether s holds a control byte; a word at a time, the last word overlapping the one
 // before it.
 bool HoldsControlByte(TextView s) {
@@ -643,12 +656,12 @@ bool WritePlainText(TextView s) {
     if (Console.Output == OutputMode::Stream) {
         if (Console.BlockLength + s.size() > BlockSize || HoldsControlByte(s))
             return false;
-        std::memcpy(Console.Block.data() + Console.BlockLength, s.data(), s.size());
+        CopyBytes(Console.Block.data() + Console.BlockLength, s);
         Console.BlockLength += s.size();
         const int Column = Console.StreamColumn;
         if (Column < StreamColumnCap)
-            Console.StreamColumn = static_cast<int>(
-                std::min<std::size_t>(Column + s.size(), StreamColumnCap));
+            Console.StreamColumn =
+                static_cast<int>(std::min<std::size_t>(Column + s.size(), StreamColumnCap));
         return true;
     }
     if (Console.Column == PastEnd ||

@@ -630,8 +630,7 @@ void ReadLine(int Channel, std::int32_t& Consumed, Text& Line) {
         Raise(InputPastEndOfFile);
     BufferedBytes Bytes{File};
     Line.clear();
-    const std::int64_t Taken =
-        ScanLine(Bytes, std::numeric_limits<std::size_t>::max(), true, Line);
+    const std::int64_t Taken = ScanLine(Bytes, std::numeric_limits<std::size_t>::max(), true, Line);
     if (Taken > std::numeric_limits<std::int32_t>::max())
         Raise(Overflow);
     Consumed = static_cast<std::int32_t>(Taken);

@@ -1,5 +1,6 @@
 #include "sort/tag_compare.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -19,12 +20,28 @@ TextView Remainder(TextView Line) {
     return Line.size() > Start ? TextView(Line.data() + Start, Line.size() - Start) : TextView();
 }
 
-bool SameWord(const char* Left, const char* Right) {
-    std::uint64_t LeftWord;
-    std::uint64_t RightWord;
-    std::memcpy(&LeftWord, Left, WordSize);
-    std::memcpy(&RightWord, Right, WordSize);
-    return LeftWord == RightWord;
+std::uint64_t LoadWord(const char* At) {
+    std::uint64_t Word;
+    std::memcpy(&Word, At, WordSize);
+    return Word;
+}
+
+// The word with its bytes a-z taken as A-Z, all eight at once: a byte below 128 whose low
+// seven bits reach 'a' but not past 'z' loses the bit 32.
+std::uint64_t FoldWord(std::uint64_t Word) {
+    constexpr std::uint64_t Ones = ~std::uint64_t{0} / 255;
+    const std::uint64_t Low = Word & Ones * 0x7F;
+    const std::uint64_t FromA = Low + Ones * (0x80 - 'a');
+    const std::uint64_t PastZ = Low + Ones * (0x80 - 'z' - 1);
+    const std::uint64_t Lower = FromA & ~PastZ & ~Word & Ones * 0x80;
+    return Word - (Lower >> 2);
+}
+
+// The word as a number whose order is that of its bytes, first byte first.
+std::uint64_t InByteOrder(std::uint64_t Word) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(Word);
+    return Word;
 }
 
 // -1, 0 or 1 for Count bytes, the letters a-z taken as A-Z.
@@ -40,18 +57,22 @@ int CompareFolded(const char* Left, const char* Right, std::size_t Count) {
 
 } // namespace
 
-// Runs of bytes that are the same in both lines are passed over a word at a time; only a
-// word in which they differ is folded and compared byte by byte.
+// Eight bytes at a time: words that are the same are passed over; words that differ are
+// folded and compared as numbers. The last few bytes are compared one by one.
 int CompareTags(TextView a, TextView b) {
     const TextView Left = Remainder(a);
     const TextView Right = Remainder(b);
     const std::size_t Common = Left.size() < Right.size() ? Left.size() : Right.size();
     std::size_t Index = 0;
     for (; Index + WordSize <= Common; Index += WordSize) {
-        if (SameWord(Left.data() + Index, Right.data() + Index))
+        const std::uint64_t LeftWord = LoadWord(Left.data() + Index);
+        const std::uint64_t RightWord = LoadWord(Right.data() + Index);
+        if (LeftWord == RightWord)
             continue;
-        if (const int Order = CompareFolded(Left.data() + Index, Right.data() + Index, WordSize))
-            return Order;
+        const std::uint64_t LeftFolded = InByteOrder(FoldWord(LeftWord));
+        const std::uint64_t RightFolded = InByteOrder(FoldWord(RightWord));
+        if (LeftFolded != RightFolded)
+            return LeftFolded < RightFolded ? -1 : 1;
     }
     if (const int Order = CompareFolded(Left.data() + Index, Right.data() + Index, Common - Index))
         return Order;

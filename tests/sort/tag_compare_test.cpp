@@ -60,5 +60,25 @@ TEST(CompareTags, OrdersStoredAndUnstoredLines) {
             << '"' << Each.a << "\" against \"" << Each.b << '"';
 }
 
+// Every pair of byte values, at each place of a word and past the last whole word, orders
+// as the two bytes do once a-z are taken as A-Z.
+TEST(CompareTags, EveryPairOfBytesOrdersAsItsUpperCase) {
+    const std::string Line = "Key: the quick brown fox jumps over it";
+    for (const std::size_t At : {6u, 9u, 13u, 20u, 37u}) {
+        for (int First = 0; First < 256; ++First) {
+            for (int Second = 0; Second < 256; ++Second) {
+                std::string a = Line;
+                std::string b = Line;
+                a[At] = static_cast<char>(First);
+                b[At] = static_cast<char>(Second);
+                const int Left = UpperByte(static_cast<unsigned char>(First));
+                const int Right = UpperByte(static_cast<unsigned char>(Second));
+                const int Expected = Left < Right ? -1 : Left > Right ? 1 : 0;
+                ASSERT_EQ(CompareTags(a, b), Expected) << At << ": " << First << ", " << Second;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace zank
