@@ -41,8 +41,8 @@ TEST(ErrorText, MessagesAndTheFallBack) {
 }
 
 TEST(ErrorText, HoldsSixtyFourCodesAndSkipsTheOthers) {
-    const int Skipped[] = {15, 21, 22, 23, 28, 31, 32, 34, 36, 39, 41, 42, 43, 44, 45,
-                           46, 47, 48, 49, 60, 65, 66, 77, 78, 79};
+    const int Skipped[] = {15, 21, 22, 23, 28, 31, 32, 34, 36, 39, 41, 42, 43,
+                           44, 45, 46, 47, 48, 49, 60, 65, 66, 77, 78, 79};
     int Known = 0;
     for (int Code = 1; Code <= 255; ++Code)
         if (ErrorText(Code) != "Unidentifed Error")
