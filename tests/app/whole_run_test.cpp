@@ -65,7 +65,7 @@ const std::string SmallRunRows = "Reading TAGS.TXT line: 1  2  3  4 \r\n"
                                  "HELLOHello woHELLO WO... hell\r\n"
                                  "... hellHELLO WO";
 
-TEST(WholeRun, SmallTagFileByteForByte) {
+TEST(StreamRun, SmallTagFileByteForByte) {
     TempDir Dir;
     WriteFile(Dir / "tags.txt", SmallTagFile);
     const Outcome Run = RunZank({"tags.txt"}, Dir.Path);
@@ -76,7 +76,7 @@ TEST(WholeRun, SmallTagFileByteForByte) {
     EXPECT_EQ(ReadFile(Dir / "tags.txt"), SmallTagFile);
 }
 
-TEST(WholeRun, AMissingTagFileEndsWithStatusOneAndCreatesNothing) {
+TEST(StreamRun, AMissingTagFileEndsWithStatusOneAndCreatesNothing) {
     TempDir Dir;
     const Outcome Run = RunZank({"missing.txt"}, Dir.Path);
     EXPECT_EQ(Run.Status, 1);
@@ -84,7 +84,7 @@ TEST(WholeRun, AMissingTagFileEndsWithStatusOneAndCreatesNothing) {
     EXPECT_FALSE(FileExists(Dir / "missing.tx1"));
 }
 
-TEST(WholeRun, AnOutputNameThatIsTheTagFileIsRefused) {
+TEST(StreamRun, AnOutputNameThatIsTheTagFileIsRefused) {
     const std::vector<std::vector<std::string>> Commands = {
         {"TAGS.TX1"},
         {"TAGS.TX1", "./TAGS.TX1"},
@@ -99,7 +99,7 @@ TEST(WholeRun, AnOutputNameThatIsTheTagFileIsRefused) {
     }
 }
 
-TEST(WholeRun, AFullDiskIsReportedOnTheConsoleAndTheReportComesOnce) {
+TEST(StreamRun, AFullDiskIsReportedOnTheConsoleAndTheReportComesOnce) {
     TempDir Dir;
     WriteFile(Dir / "tags.txt", SmallTagFile);
     const Outcome Run = RunZank({"tags.txt", "/dev/full"}, Dir.Path);
@@ -111,7 +111,7 @@ TEST(WholeRun, AFullDiskIsReportedOnTheConsoleAndTheReportComesOnce) {
     EXPECT_FALSE(FileExists(Dir / "tags.tx1"));
 }
 
-TEST(WholeRun, AFullDiskWhileWritingEndsThePhase) {
+TEST(StreamRun, AFullDiskWhileWritingEndsThePhase) {
     TempDir Dir;
     std::vector<std::string> Lines;
     for (char Letter = 'a'; Letter <= 'z'; ++Letter)
@@ -130,7 +130,7 @@ TEST(WholeRun, AFullDiskWhileWritingEndsThePhase) {
     EXPECT_EQ(MaskTime(Run.Output.substr(Message)), "\r\nDisk full\r\n" + Report);
 }
 
-TEST(WholeRun, NoArgumentsShowTheUsageAndEndAtTheFirstPoll) {
+TEST(StreamRun, NoArgumentsShowTheUsageAndEndAtTheFirstPoll) {
     const std::vector<std::vector<std::string>> Commands = {{}, {"/?"}, {" "}};
     for (const auto& Command : Commands) {
         TempDir Dir;
