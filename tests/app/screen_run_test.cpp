@@ -157,9 +157,12 @@ TEST(ScreenRun, TheSampleFileRunsToTheReport) {
     const ScreenImage Screen = InterpretTerminal(Run.Output);
     EXPECT_TRUE(Screen.Faults.empty()) << Faults(Screen);
     const std::vector<std::string> Rows = LastRows(Screen, 17);
+    EXPECT_EQ(Rows[0], "");
     EXPECT_EQ(Rows[1], "ZANK - Quorvane v0.02");
+    EXPECT_EQ(Rows[2], "Freeware.  (c) 1994 Quorvane");
     EXPECT_EQ(Rows[3], "Reading TAGS.TXT line: " + Counts[1].str());
     EXPECT_EQ(Rows[4].substr(0, 16), "Now processing: ");
+    EXPECT_EQ(Rows[5], "");
     EXPECT_EQ(MaskTime(Rows[6]), "ZANK took hh:mm:ss to do whatever it did.");
     EXPECT_EQ(std::vector<std::string>(Rows.begin() + 7, Rows.end()), Joined(NoticeRows, {""}));
 }
