@@ -95,9 +95,9 @@ constexpr CodeRange PrintableWhenAborting[] = {
 
 constexpr int HighestCode = 255;
 
-const TextView TrapLocation = " in ZANK (error trap)";
-const TextView ClosingLocation = " in ZANK (closing report)";
-const TextView StartLocation = " in ZANK (start)";
+constexpr TextView TrapLocation = " in ZANK (error trap)";
+constexpr TextView ClosingLocation = " in ZANK (closing report)";
+constexpr TextView StartLocation = " in ZANK (start)";
 
 bool IsPrintableWhenAborting(int Code) {
     for (const CodeRange& Range : PrintableWhenAborting)
@@ -115,15 +115,20 @@ void CloseEveryChannel() {
     }
 }
 
+void DiscardWaitingKeys() {
+    while (!PollKey().empty()) {
+    }
+}
+
 void WaitForReturnKey() {
     PrintLine("");
     PrintText("Hit any key to return to system");
+    // Polling before the pause too keeps the keys typed during it from being echoed.
+    DiscardWaitingKeys();
     PauseBriefly(300);
-    while (!PollKey().empty()) {
-    }
+    DiscardWaitingKeys();
     WaitForKey();
-    while (!PollKey().empty()) {
-    }
+    DiscardWaitingKeys();
     PrintLine("");
 }
 

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/error_trap.hpp"
+#include "services/console.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
 
@@ -165,6 +168,41 @@ TEST(ScreenRun, TheSampleFileRunsToTheReport) {
     EXPECT_EQ(Rows[5], "");
     EXPECT_EQ(MaskTime(Rows[6]), "ZANK took hh:mm:ss to do whatever it did.");
     EXPECT_EQ(std::vector<std::string>(Rows.begin() + 7, Rows.end()), Joined(NoticeRows, {""}));
+}
+
+TEST(ScreenRun, AnAbortOnATerminalWaitsForAKeyAndEndsWith255) {
+    PtySession Session([] {
+        StartConsole();
+        int Status = -1;
+        try {
+            AbortRun("Out of memory", " in ZANK");
+        } catch (const ProcessEnd& End) {
+            Status = End.Status;
+        }
+        FlushConsole();
+        return Status;
+    });
+    ASSERT_TRUE(Session.WaitForOutput("Hit any key to return to system"));
+    // Keys typed during the brief pause are discarded; keep typing until one is taken.
+    const auto Ended = [&] {
+        siginfo_t Info{};
+        return waitid(P_PID, Session.Child, &Info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               Info.si_pid == Session.Child;
+    };
+    for (int Typed = 0; Typed < 100 && !Ended(); ++Typed) {
+        Session.SendKeys("x");
+        Session.WaitUntil(Ended, 100);
+    }
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 255);
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    const ScreenImage Screen = InterpretTerminal(Run.Output);
+    const std::vector<std::string> Rows = Screen.AllRows();
+    const auto Message = std::find(Rows.begin(), Rows.end(), "Out of memory in ZANK");
+    ASSERT_NE(Message, Rows.end());
+    ASSERT_LT(Message + 2, Rows.end());
+    EXPECT_EQ(*(Message + 1), "");
+    EXPECT_EQ(Message[2], "Hit any key to return to system"); // the keys are not echoed
 }
 
 } // namespace
