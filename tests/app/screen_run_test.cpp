@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "app/error_trap.hpp"
@@ -59,6 +60,9 @@ TEST(ScreenRun, AKeyEndsTheUsageWaitAtOnce) {
     TempDir Dir;
     PtySession Session({}, Dir.Path);
     ASSERT_TRUE(Session.WaitForOutput(Prompt));
+    // The prompt is sent just before the first poll of the wait puts the terminal in its
+    // keyboard mode; a key typed before that would be echoed by the terminal itself.
+    ASSERT_TRUE(Session.WaitUntil([&] { return (Session.Mode().c_lflag & ICANON) == 0; }));
     Session.SendKeys("x");
     const PtyOutcome Run = Session.Finish(30000);
     EXPECT_EQ(Run.Status, 0);
@@ -183,6 +187,7 @@ TEST(ScreenRun, AnAbortOnATerminalWaitsForAKeyAndEndsWith255) {
         return Status;
     });
     ASSERT_TRUE(Session.WaitForOutput("Hit any key to return to system"));
+    ASSERT_TRUE(Session.WaitUntil([&] { return (Session.Mode().c_lflag & ICANON) == 0; }));
     // Keys typed during the brief pause are discarded; keep typing until one is taken.
     const auto Ended = [&] {
         siginfo_t Info{};
