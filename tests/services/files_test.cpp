@@ -79,6 +79,14 @@ const std::vector<LineCase>& LineCases() {
         {"LF CR CR LF", "\n\r\r\n", {"\n\r"}, {4}},
         {"CR LF across a block", Text(511, 'x') + "\r\ny", {Text(511, 'x'), "y"}, {513, 1}},
         {"byte 26 opens a block", Text(512, 'x') + "\x1az", {Text(512, 'x')}, {512}},
+        {"CR LF across a 32 KB block",
+         Text(32767, 'x') + "\r\ny",
+         {Text(32767, 'x'), "y"},
+         {32769, 1}},
+        {"byte 26 opens a 32 KB block",
+         Text(32766, 'x') + "\r\n\x1az",
+         {Text(32766, 'x')},
+         {32768}},
     };
     return Cases;
 }
