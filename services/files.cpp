@@ -292,6 +292,15 @@ struct stat CheckOpenedFile(int Handle, FileMode Mode) {
     return Status;
 }
 
+// The lines read back by position were all read by the indexing pass a moment before, which
+// has already brought the access time up to date, so the kernel's check of it on every
+// positioned read is skipped. A file that the user does not own keeps the check.
+void SkipAccessTimeChecks(int Handle) {
+    const int Flags = fcntl(Handle, F_GETFL);
+    if (Flags >= 0)
+        fcntl(Handle, F_SETFL, Flags | O_NOATIME);
+}
+
 // ---- Channels --------------------------------------------------------------------------
 
 FileChannel& OpenChannel(int Channel) {
@@ -599,6 +608,8 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
     RefuseSameFile(Canonical, Mode);
     const int Handle = OpenOrCreate(Canonical, Mode);
     const struct stat Identity = CheckOpenedFile(Handle, Mode);
+    if (Mode == FileMode::PositionedRead)
+        SkipAccessTimeChecks(Handle);
     FileChannel& File = Channels[Channel];
     File = FileChannel{};
     File.Open = true;
