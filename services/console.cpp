@@ -632,7 +632,7 @@ void CopyBytes(char* Into, TextView s) {
 
 // Whether s holds a control byte; a word at a time, the last word overlapping the one
 // before it.
-bool HoldsControlByte(TextView s) {
+inline bool HoldsControlByte(TextView s) {
     const char* const Data = s.data();
     const std::size_t Size = s.size();
     if (Size >= 8) {
