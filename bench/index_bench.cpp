@@ -6,40 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/run.hpp"
 #include "index/index_pass.hpp"
 #include "services/console.hpp"
 #include "services/files.hpp"
-
-namespace {
+#include "tag_generator.hpp"
 
 using namespace zank;
-
-Text GeneratedTagFile(int LineCount) {
-    static const char* const Words[] = {
-        "the",      "cat",   "ran",   "away",   "with", "my",       "modem",   "and",
-        "never",    "came",  "back",  "...",    "BBS",  "tagline",  "Windows", "error",
-        "keyboard", "not",   "found", "press",  "F1",   "continue", "coffee",  "disk",
-        "full",     "sysop", "is",    "asleep", "why",  "does",     "it",      "always",
-    };
-    std::mt19937 Random(1994);
-    std::uniform_int_distribution<int> Word(0, std::size(Words) - 1);
-    std::uniform_int_distribution<int> Length(40, 110);
-    Text Bytes;
-    for (int Line = 0; Line < LineCount; ++Line) {
-        Text Tag = Line % 7 == 0 ? "... " : "";
-        const std::size_t Wanted = Length(Random);
-        while (Tag.size() < Wanted)
-            Tag += Text(Words[Word(Random)]) + " ";
-        Tag.pop_back();
-        Bytes += Tag + "\r\n";
-    }
-    return Bytes;
-}
-
-} // namespace
 
 int main() {
     const std::filesystem::path Directory =
@@ -47,7 +23,7 @@ int main() {
         ("zank-index-bench-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(Directory);
     const std::string Path = (Directory / "tags.txt").string();
-    const Text Bytes = GeneratedTagFile(25000);
+    const Text Bytes = zank::bench::MakeTagFile(25000);
     std::ofstream(Path, std::ios::binary).write(Bytes.data(), Bytes.size());
 
     RunState Run;
@@ -79,7 +55,6 @@ int main() {
                 Bytes.size(), ConsoleBytes);
     std::printf("time over %d rounds: best %.2f ms, median %.2f ms\n", Rounds,
                 Seconds.front() * 1e3, Seconds[Rounds / 2] * 1e3);
-    std::printf("read calls per pass: %lld (%zu blocks of 512 bytes, and the one at the end)\n",
-                static_cast<long long>(ReadCalls), (Bytes.size() + 511) / 512);
+    std::printf("read calls per pass: %lld\n", static_cast<long long>(ReadCalls));
     return 0;
 }

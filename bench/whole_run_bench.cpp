@@ -180,7 +180,8 @@ OneRun RunOnce(const Command& Run, const std::string& Directory, bool Traced) {
     Result.WallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     Result.CpuSeconds = Seconds(State.Usage.ru_utime) + Seconds(State.Usage.ru_stime);
-    Result.PeakKilobytes = State.PeakKilobytes;
+    // Without leave to trace, the rusage figure stands in; it may count the bench's own pages.
+    Result.PeakKilobytes = State.PeakKilobytes > 0 ? State.PeakKilobytes : State.Usage.ru_maxrss;
     Result.Status = State.Status;
     return Result;
 }
