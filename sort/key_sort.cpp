@@ -19,13 +19,15 @@ std::uint32_t HeadValue(const SortKey& Key) {
     return Head;
 }
 
-// Keys compare as 5 unsigned bytes.
+// A key as a number whose order is the order of its 5 unsigned bytes, first byte first.
+std::uint64_t KeyValue(const SortKey& Key) {
+    return std::uint64_t{HeadValue(Key)} << 8 | static_cast<unsigned char>(Key.Bytes[4]);
+}
+
+// Without a branch on the first four bytes: the outcome of a key comparison is hard to
+// foretell, and the sort makes millions of them.
 bool IsGreaterKey(const SortKey& a, const SortKey& b) {
-    const std::uint32_t HeadA = HeadValue(a);
-    const std::uint32_t HeadB = HeadValue(b);
-    if (HeadA != HeadB)
-        return HeadA > HeadB;
-    return static_cast<unsigned char>(a.Bytes[4]) > static_cast<unsigned char>(b.Bytes[4]);
+    return KeyValue(a) > KeyValue(b);
 }
 
 // One pass over rows 1 to Limit; gives the row of its last exchange, 0 when none. The

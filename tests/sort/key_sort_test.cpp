@@ -77,9 +77,14 @@ TEST(SortKeys, FullTableEndsOrderedWithEveryPositionKeptAndNothingElseTouched) {
     RunState Run = MakeRun();
     std::mt19937 Generator(7);
     std::vector<std::string> Keys;
-    for (int Line = 0; Line < 25000; ++Line)
-        Keys.push_back(std::string(1, static_cast<char>('A' + Generator() % 4)) +
-                       static_cast<char>('A' + Generator() % 26));
+    // Few values at each of the five places, so that keys often differ in one place only.
+    const char Places[] = "AB \xC8";
+    for (int Line = 0; Line < 25000; ++Line) {
+        std::string Made;
+        for (int Place = 0; Place < 5; ++Place)
+            Made += Places[Generator() % 4];
+        Keys.push_back(Made);
+    }
     FillKeys(Run, Keys);
     SortKeys(Run);
     TakeStreamOutput();
