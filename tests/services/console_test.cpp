@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,6 +264,41 @@ TEST_F(StreamModel, TheScreenCursorStaysApartFromTheStream) {
     EXPECT_EQ(TakeStreamOutput(), " 12 ");
     EXPECT_EQ(CursorColumn(), 40);
     EXPECT_THROW(MoveToColumn(81), Failure);
+}
+
+// A text that fits the rest of its row has the effect of its bytes printed one at a time,
+// whatever bytes it holds, in both modes: texts without control bytes are placed at once.
+TEST(ConsoleText, AWholeTextActsAsItsBytesOneByOne) {
+    std::mt19937 Generator(5);
+    const Text Ordinary = "aZ .~\x7f\x80\xB3\xFF";
+    // No cursor-left: at column 1 it goes to column 80 of the row above, where a byte printed
+    // on its own would start a new row first.
+    const Text Any = Ordinary + Text("\0\a\n\v\f\r\x1a\x1c\x1e\x1f", 10);
+    for (const OutputMode Mode : {OutputMode::Screen, OutputMode::Stream}) {
+        for (int Round = 0; Round < 2000; ++Round) {
+            const int Column = 1 + static_cast<int>(Generator() % 80);
+            const int Length = static_cast<int>(Generator() % (82 - Column));
+            const Text& Alphabet = Round % 2 == 0 ? Ordinary : Any;
+            Text Sample;
+            for (int At = 0; At < Length; ++At)
+                Sample += Alphabet[Generator() % Alphabet.size()];
+            const auto StateAfter = [&](bool Whole) {
+                StartVirtualConsole(Mode, InputMode::Stream);
+                PrintText(Letters(Column - 1));
+                if (Whole)
+                    PrintText(Sample);
+                else
+                    for (const char Byte : Sample)
+                        PrintText(Text(1, Byte));
+                PrintText(Letters(40)); // where it goes depends on the column the text left
+                Text State = TakeStreamOutput();
+                for (int Number = 1; Number <= WindowRows; ++Number)
+                    State += ScreenRowText(Number);
+                return State + std::to_string(CursorRow()) + "," + std::to_string(CursorColumn());
+            };
+            ASSERT_EQ(StateAfter(true), StateAfter(false)) << "round " << Round;
+        }
+    }
 }
 
 TEST(VirtualKeys, QueuedKeysAndTheEndOfRedirectedInput) {
