@@ -135,6 +135,47 @@ TEST_F(FilesTest, ReadLineAtReadsPastBytes0AndCostsOneReadOtherwise) {
     EXPECT_EQ(CodeOf([] { ReadLineAt(1, 0, 80); }), 63);
 }
 
+// Each byte that a line rule touches, at every place of a line whose other bytes are low
+// bytes that no rule touches and high bytes: the scan takes eight bytes at a time where it
+// can and must stop at exactly that byte.
+TEST_F(FilesTest, EveryLineRuleByteAtEveryPlace) {
+    const Text Filler = "a\x01\x09\x0b\x0c\x0e\x19\x1b\x1f\x80\xff z";
+    Text Plain;
+    while (Plain.size() < 40)
+        Plain += Filler;
+    Plain.resize(40);
+    for (std::size_t At = 0; At < Plain.size(); ++At) {
+        const Text Head = Plain.substr(0, At);
+        const Text Tail = Plain.substr(At);
+        struct Case {
+            char Byte;
+            std::vector<Text> Lines;
+            Text ReadBack; // the line read back from position 1
+        };
+        const Case Cases[] = {
+            {'\0', {Head + Tail}, Head + Tail},
+            {'\n', {Head + "\n" + Tail}, Head + "\n" + Tail},
+            {'\r', {Head, Tail}, Head},
+            // A file that begins with the mark holds no line at all.
+            {'\x1a', At == 0 ? std::vector<Text>{} : std::vector<Text>{Head}, Head},
+        };
+        for (const Case& Each : Cases) {
+            const Text Bytes = Head + Text(1, Each.Byte) + Tail;
+            WriteFile(Path("tags.txt"), Bytes + "\r\n");
+            OpenFile("tags.txt", 1, FileMode::LineInput);
+            std::vector<Text> Lines;
+            while (!AtEnd(1))
+                Lines.push_back(ReadLine(1));
+            CloseFiles({1});
+            EXPECT_EQ(Lines, Each.Lines) << "byte " << int(Each.Byte) << " at " << At;
+            OpenFile("tags.txt", 1, FileMode::PositionedRead);
+            EXPECT_EQ(ReadLineAt(1, 1, 80), Each.ReadBack)
+                << "byte " << int(Each.Byte) << " at " << At;
+            CloseFiles({1});
+        }
+    }
+}
+
 TEST_F(FilesTest, LinesUpToTheLongestTextAreRead) {
     WriteFile(Path("tags.txt"), Text(MaxTextLength, 'a') + "\r\n" + Text(MaxTextLength + 1, 'b'));
     OpenFile("tags.txt", 1, FileMode::LineInput);
