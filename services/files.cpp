@@ -1,24 +1,669 @@
 #include "services/files.hpp"
 
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace zank {
 
-void OpenFile(TextView, int, FileMode) {}
-void CloseFiles(std::initializer_list<int>) {}
-Text ReadLine(int, std::int32_t& Consumed) {
-    Consumed = 0;
-    Raise(62);
+namespace {
+
+constexpr ErrorCode IllegalFunctionCall = 5;
+constexpr ErrorCode Overflow = 6;
+constexpr ErrorCode BadFileNameOrNumber = 52;
+constexpr ErrorCode FileNotFound = 53;
+constexpr ErrorCode BadFileMode = 54;
+constexpr ErrorCode FileAlreadyOpen = 55;
+constexpr ErrorCode DeviceIOError = 57;
+constexpr ErrorCode DiskFull = 61;
+constexpr ErrorCode InputPastEndOfFile = 62;
+constexpr ErrorCode BadRecordNumber = 63;
+constexpr ErrorCode BadFileName = 64;
+constexpr ErrorCode TooManyFiles = 67;
+constexpr ErrorCode DeviceUnavailable = 68;
+constexpr ErrorCode PermissionDenied = 70;
+constexpr ErrorCode PathFileAccessError = 75;
+constexpr ErrorCode PathNotFound = 76;
+
+constexpr int BlockSize = 512;
+constexpr std::size_t LongestName = 4095;
+constexpr int NoByte = -1;
+constexpr int LineFeed = 10;
+constexpr int CarriageReturn = 13;
+constexpr int EndOfFileMark = 26;
+
+struct FileChannel {
+    bool Open = false;
+    FileMode Mode = FileMode::LineInput;
+    Text Name;
+    int Handle = -1;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool Regular = false;
+    std::array<char, BlockSize> Buffer{};
+    int Count = 0;        // line input: bytes the buffer holds
+    int Index = 0;        // line input: the next byte to hand out
+    int PendingCount = 0; // line output: bytes not yet given to the system
+    bool MoreData = false;
+    bool TruncationPending = false;
+    std::vector<char> Chunk; // positioned reads: the bytes of a line being read back
+};
+
+std::array<FileChannel, HighestChannel + 1> Channels;
+std::int64_t ReadCalls = 0;
+
+// ---- Answers of the system, as error codes --------------------------------------------
+
+ErrorCode OpenRefusal(int Reason, FileMode Mode) {
+    switch (Reason) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+        return PathNotFound;
+    case EMFILE:
+    case ENFILE:
+        return TooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return PathFileAccessError;
+    case EROFS:
+    case ETXTBSY:
+        return PermissionDenied;
+    case ENAMETOOLONG:
+        return BadFileName;
+    default:
+        break;
+    }
+    switch (Mode) {
+    case FileMode::LineInput:
+        return FileNotFound;
+    case FileMode::LineOutput:
+        return TooManyFiles;
+    default:
+        return PathFileAccessError;
+    }
 }
+
+ErrorCode CreationRefusal(int Reason, FileMode Mode) {
+    if (Reason == ENOSPC || Reason == EDQUOT)
+        return TooManyFiles;
+    return OpenRefusal(Reason, Mode);
+}
+
+ErrorCode TransferFault(int Reason) {
+    switch (Reason) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+        return DiskFull;
+    case EROFS:
+        return PermissionDenied;
+    case EACCES:
+    case EPERM:
+        return PathFileAccessError;
+    default:
+        return DeviceIOError;
+    }
+}
+
+// ---- Names -----------------------------------------------------------------------------
+
+bool IsSeparator(char Byte) {
+    return Byte == '/' || Byte == '\\';
+}
+
+bool IsForbidden(unsigned char Byte) {
+    return Byte < 32 || std::strchr("*?\"+,:;<=>[]|", Byte) != nullptr;
+}
+
+bool IsDriveLetter(char Byte) {
+    return (Byte >= 'A' && Byte <= 'Z') || (Byte >= 'a' && Byte <= 'z');
+}
+
+Text CurrentDirectory() {
+    std::vector<char> Buffer(256);
+    while (getcwd(Buffer.data(), Buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            Raise(DeviceUnavailable);
+        Buffer.resize(Buffer.size() * 2);
+    }
+    return Text(Buffer.data());
+}
+
+// The pieces of a name between its separators; an absolute name begins with an empty piece.
+std::vector<Text> SplitComponents(TextView Name) {
+    std::vector<Text> Pieces(1);
+    for (char Byte : Name) {
+        if (IsSeparator(Byte))
+            Pieces.emplace_back();
+        else
+            Pieces.back() += Byte;
+    }
+    return Pieces;
+}
+
+void ClimbOne(std::vector<Text>& Components) {
+    while (!Components.empty() && Components.back().empty())
+        Components.pop_back();
+    if (Components.empty())
+        Raise(BadFileName);
+    Components.pop_back();
+}
+
+std::vector<Text> DirectoryComponents() {
+    std::vector<Text> Components;
+    for (Text& Piece : SplitComponents(CurrentDirectory()))
+        if (!Piece.empty())
+            Components.push_back(std::move(Piece));
+    return Components;
+}
+
+Text JoinComponents(const std::vector<Text>& Components) {
+    Text Joined = "/";
+    for (std::size_t At = 0; At < Components.size(); ++At) {
+        if (At > 0)
+            Joined += '/';
+        Joined += Components[At];
+    }
+    return Joined;
+}
+
+// ---- Identity and the same-file rule ---------------------------------------------------
+
+bool IsOpenFile(dev_t Device, ino_t Inode) {
+    for (const FileChannel& Other : Channels)
+        if (Other.Open && Other.Device == Device && Other.Inode == Inode)
+            return true;
+    return false;
+}
+
+// An output file that is a file already open would destroy it at the first flush, so the
+// name and, when it exists, the file itself are compared with every open channel.
+void RefuseSameFile(const Text& Canonical, FileMode Mode) {
+    for (const FileChannel& Other : Channels)
+        if (Other.Open && Other.Name == Canonical &&
+            (Mode == FileMode::LineOutput || Other.Mode == FileMode::LineOutput))
+            Raise(FileAlreadyOpen);
+    struct stat Status {};
+    if (Mode == FileMode::LineOutput && stat(Canonical.c_str(), &Status) == 0 &&
+        IsOpenFile(Status.st_dev, Status.st_ino))
+        Raise(FileAlreadyOpen);
+}
+
+// ---- Opening ---------------------------------------------------------------------------
+
+bool MissingDirectory(const Text& Canonical) {
+    const std::size_t Last = Canonical.rfind('/');
+    const Text Directory = Last == 0 ? Text("/") : Canonical.substr(0, Last);
+    struct stat Status {};
+    return stat(Directory.c_str(), &Status) != 0 || !S_ISDIR(Status.st_mode);
+}
+
+// Files for reading are opened non-blocking, so that one that became a FIFO after the
+// regular-file test cannot block; the flag is taken off once the file proves regular.
+int AccessFlags(FileMode Mode) {
+    if (Mode == FileMode::LineOutput)
+        return O_WRONLY | O_CLOEXEC;
+    return O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+}
+
+int OpenHandle(const Text& Canonical, int Flags) {
+    for (;;) {
+        const int Handle = open(Canonical.c_str(), Flags, 0666);
+        if (Handle >= 0 || errno != EINTR)
+            return Handle;
+    }
+}
+
+void RaiseMissing(const Text& Canonical, FileMode Mode) {
+    if (MissingDirectory(Canonical))
+        Raise(PathNotFound);
+    if (Mode == FileMode::LineInput)
+        Raise(FileNotFound);
+}
+
+// Reading takes regular files only; the test comes before opening, so a FIFO is refused
+// at once instead of blocking. A missing file is left to the opening.
+void RequireRegularFile(const Text& Canonical, FileMode Mode) {
+    struct stat Status {};
+    if (stat(Canonical.c_str(), &Status) != 0) {
+        if (errno != ENOENT)
+            Raise(OpenRefusal(errno, Mode));
+        RaiseMissing(Canonical, Mode);
+        return;
+    }
+    if (!S_ISREG(Status.st_mode))
+        Raise(PathFileAccessError);
+}
+
+void CreateEmptyFile(const Text& Canonical, FileMode Mode) {
+    const int Access = Mode == FileMode::LineOutput ? O_WRONLY : O_RDONLY;
+    const int Handle = OpenHandle(Canonical, Access | O_CREAT | O_CLOEXEC);
+    if (Handle < 0)
+        Raise(CreationRefusal(errno, Mode));
+    close(Handle);
+}
+
+int OpenOrCreate(const Text& Canonical, FileMode Mode) {
+    if (Mode != FileMode::LineOutput)
+        RequireRegularFile(Canonical, Mode);
+    int Handle = OpenHandle(Canonical, AccessFlags(Mode));
+    if (Handle >= 0)
+        return Handle;
+    if (errno != ENOENT)
+        Raise(OpenRefusal(errno, Mode));
+    RaiseMissing(Canonical, Mode);
+    CreateEmptyFile(Canonical, Mode);
+    Handle = OpenHandle(Canonical, AccessFlags(Mode));
+    if (Handle < 0)
+        Raise(errno == ENOENT ? FileNotFound : OpenRefusal(errno, Mode));
+    return Handle;
+}
+
+// Why the file that was actually opened may not be used, or 0. A file for reading
+// becomes blocking here.
+ErrorCode RefusalOfOpened(int Handle, FileMode Mode, struct stat& Status) {
+    if (fstat(Handle, &Status) != 0)
+        return DeviceIOError;
+    if (Mode == FileMode::LineOutput)
+        return IsOpenFile(Status.st_dev, Status.st_ino) ? FileAlreadyOpen : 0;
+    if (!S_ISREG(Status.st_mode))
+        return PathFileAccessError;
+    const int Flags = fcntl(Handle, F_GETFL);
+    return Flags >= 0 && fcntl(Handle, F_SETFL, Flags & ~O_NONBLOCK) == 0 ? 0 : DeviceIOError;
+}
+
+struct stat CheckOpenedFile(int Handle, FileMode Mode) {
+    struct stat Status {};
+    if (const ErrorCode Refusal = RefusalOfOpened(Handle, Mode, Status); Refusal != 0) {
+        close(Handle);
+        Raise(Refusal);
+    }
+    return Status;
+}
+
+// ---- Channels --------------------------------------------------------------------------
+
+FileChannel& OpenChannel(int Channel) {
+    if (Channel < 1 || Channel > HighestChannel || !Channels[Channel].Open)
+        Raise(BadFileNameOrNumber);
+    return Channels[Channel];
+}
+
+FileChannel& ChannelFor(int Channel, FileMode Mode) {
+    FileChannel& File = OpenChannel(Channel);
+    if (File.Mode != Mode)
+        Raise(BadFileMode);
+    return File;
+}
+
+// Closes the handle and frees the channel; gives the reason when closing failed, else 0.
+int ReleaseChannel(FileChannel& File) {
+    if (!File.Open)
+        return 0;
+    const int Handle = File.Handle;
+    File = FileChannel{};
+    return close(Handle) == 0 || errno == EINTR ? 0 : errno;
+}
+
+// ---- Line input ------------------------------------------------------------------------
+
+bool Refill(FileChannel& File) {
+    for (;;) {
+        ++ReadCalls;
+        const ssize_t Got = read(File.Handle, File.Buffer.data(), BlockSize);
+        if (Got >= 0) {
+            File.Count = static_cast<int>(Got);
+            File.Index = 0;
+            File.MoreData = Got > 0;
+            return File.MoreData;
+        }
+        if (errno != EINTR)
+            Raise(TransferFault(errno));
+    }
+}
+
+// The next byte without taking it; NoByte at the end of the file or at the mark, which
+// ends the file for good.
+int PeekByte(FileChannel& File) {
+    if (!File.MoreData)
+        return NoByte;
+    if (File.Index == File.Count && !Refill(File))
+        return NoByte;
+    const unsigned char Byte = File.Buffer[File.Index];
+    if (Byte == EndOfFileMark) {
+        File.MoreData = false;
+        return NoByte;
+    }
+    return Byte;
+}
+
+// The length of the run of bytes at Data, at most Size, that no line rule touches.
+std::size_t PlainLength(const char* Data, std::size_t Size) {
+    std::size_t Length = 0;
+    for (; Length < Size; ++Length) {
+        const unsigned char Byte = Data[Length];
+        if (Byte <= EndOfFileMark &&
+            (Byte == 0 || Byte == LineFeed || Byte == CarriageReturn || Byte == EndOfFileMark))
+            break;
+    }
+    return Length;
+}
+
+struct BufferedBytes {
+    FileChannel& File;
+
+    // Takes the plain bytes that the buffer already holds, at most Most of them.
+    TextView TakePlain(std::size_t Most) {
+        if (!File.MoreData)
+            return {};
+        const char* At = File.Buffer.data() + File.Index;
+        const std::size_t Held = File.Count - File.Index;
+        const std::size_t Length = PlainLength(At, Held < Most ? Held : Most);
+        File.Index += static_cast<int>(Length);
+        return {At, Length};
+    }
+
+    int Take() {
+        const int Byte = PeekByte(File);
+        if (Byte != NoByte)
+            ++File.Index;
+        return Byte;
+    }
+    void PutBack() { --File.Index; }
+};
+
+// ---- Positioned reads ------------------------------------------------------------------
+
+std::size_t ReadAtOffset(int Handle, char* Into, std::size_t Size, std::int64_t Offset) {
+    for (;;) {
+        ++ReadCalls;
+        const ssize_t Got = pread(Handle, Into, Size, static_cast<off_t>(Offset));
+        if (Got >= 0)
+            return static_cast<std::size_t>(Got);
+        if (errno == EINVAL)
+            Raise(BadRecordNumber);
+        if (errno != EINTR)
+            Raise(TransferFault(errno));
+    }
+}
+
+// The bytes of a regular file from an offset on, fetched in chunks as they are taken. A
+// chunk that comes back short ends the file.
+struct PositionedBytes {
+    FileChannel& File;
+    std::int64_t Offset; // of the next chunk
+    std::size_t ChunkSize;
+    std::size_t Count = 0;
+    std::size_t Index = 0;
+    bool Ended = false;
+
+    int Take() {
+        if (Index == Count && !Fetch())
+            return NoByte;
+        const unsigned char Byte = File.Chunk[Index];
+        if (Byte == EndOfFileMark) {
+            Ended = true;
+            Count = Index;
+            return NoByte;
+        }
+        ++Index;
+        return Byte;
+    }
+    void PutBack() { --Index; }
+
+    TextView TakePlain(std::size_t Most) {
+        const char* At = File.Chunk.data() + Index;
+        const std::size_t Held = Count - Index;
+        const std::size_t Length = PlainLength(At, Held < Most ? Held : Most);
+        Index += Length;
+        return {At, Length};
+    }
+
+    bool Fetch() {
+        if (Ended)
+            return false;
+        if (File.Chunk.size() < ChunkSize)
+            File.Chunk.resize(ChunkSize);
+        Count = ReadAtOffset(File.Handle, File.Chunk.data(), ChunkSize, Offset);
+        Index = 0;
+        Offset += static_cast<std::int64_t>(Count);
+        Ended = Count < ChunkSize;
+        // Only bytes 0 make a line take more than its first chunk; fetch the rest in blocks.
+        if (ChunkSize < BlockSize)
+            ChunkSize = BlockSize;
+        return Count > 0;
+    }
+};
+
+// ---- The line rules --------------------------------------------------------------------
+
+void StoreBytes(Text& Stored, TextView Bytes) {
+    if (Stored.size() + Bytes.size() > MaxTextLength)
+        Raise(IllegalFunctionCall);
+    Stored += Bytes;
+}
+
+template <typename Source> int TakeLineFeed(Source& Bytes) {
+    const int Next = Bytes.Take();
+    if (Next == LineFeed)
+        return 1;
+    if (Next != NoByte)
+        Bytes.PutBack();
+    return 0;
+}
+
+// Reads one line into Stored, up to Wanted bytes, and gives the number of bytes taken. A
+// CR ends the line unless it directly follows a LF; a LF elsewhere is part of the line;
+// bytes 0 are dropped; the end of the bytes ends the line. The LF right after an ending CR
+// is taken with it when TakesLineEnd.
+template <typename Source>
+std::int64_t ScanLine(Source& Bytes, std::size_t Wanted, bool TakesLineEnd, Text& Stored) {
+    std::int64_t Taken = 0;
+    bool AfterLineFeed = false;
+    while (Stored.size() < Wanted) {
+        const TextView Plain = Bytes.TakePlain(Wanted - Stored.size());
+        if (!Plain.empty()) {
+            StoreBytes(Stored, Plain);
+            Taken += static_cast<std::int64_t>(Plain.size());
+            AfterLineFeed = false;
+            continue;
+        }
+        const int Byte = Bytes.Take();
+        if (Byte == NoByte)
+            break;
+        ++Taken;
+        if (Byte == CarriageReturn && !AfterLineFeed) {
+            if (TakesLineEnd)
+                Taken += TakeLineFeed(Bytes);
+            break;
+        }
+        AfterLineFeed = Byte == LineFeed;
+        const char Character = static_cast<char>(Byte);
+        if (Byte != 0)
+            StoreBytes(Stored, TextView(&Character, 1));
+    }
+    return Taken;
+}
+
+// ---- Line output -----------------------------------------------------------------------
+
+ErrorCode WriteFault(FileChannel& File, ssize_t Written) {
+    if (Written >= 0)
+        return Written < File.PendingCount ? DiskFull : 0;
+    return TransferFault(errno);
+}
+
+// Gives the pending bytes to the system. The first flush empties the file first. A disk
+// that fills up closes the channel before the failure is raised.
+void Flush(FileChannel& File) {
+    if (File.TruncationPending) {
+        if (File.Regular && ftruncate(File.Handle, 0) != 0)
+            Raise(TransferFault(errno));
+        File.TruncationPending = false;
+    }
+    if (File.PendingCount == 0)
+        return;
+    ssize_t Written;
+    do
+        Written = write(File.Handle, File.Buffer.data(), File.PendingCount);
+    while (Written < 0 && errno == EINTR);
+    const ErrorCode Fault = WriteFault(File, Written);
+    if (Fault == DiskFull)
+        ReleaseChannel(File);
+    if (Fault != 0)
+        Raise(Fault);
+    File.PendingCount = 0;
+}
+
+void AddBytes(FileChannel& File, TextView Bytes) {
+    while (!Bytes.empty()) {
+        if (File.PendingCount == BlockSize)
+            Flush(File);
+        const std::size_t Room = BlockSize - File.PendingCount;
+        const std::size_t Moved = Bytes.size() < Room ? Bytes.size() : Room;
+        std::memcpy(File.Buffer.data() + File.PendingCount, Bytes.data(), Moved);
+        File.PendingCount += static_cast<int>(Moved);
+        Bytes.remove_prefix(Moved);
+    }
+}
+
+void CloseChannel(FileChannel& File) {
+    if (File.Mode == FileMode::LineOutput) {
+        try {
+            Flush(File);
+        } catch (const Failure&) {
+            ReleaseChannel(File);
+            throw;
+        }
+    }
+    if (const int Reason = ReleaseChannel(File); Reason != 0)
+        Raise(TransferFault(Reason));
+}
+
+} // namespace
+
+Text CanonicalName(TextView Name) {
+    if (Name.size() >= 2 && IsDriveLetter(Name[0]) && Name[1] == ':')
+        Raise(DeviceUnavailable);
+    const bool Absolute = !Name.empty() && IsSeparator(Name[0]);
+    std::vector<Text> Components = Absolute ? std::vector<Text>() : DirectoryComponents();
+    for (unsigned char Byte : Name)
+        if (IsForbidden(Byte))
+            Raise(BadFileName);
+    std::vector<Text> Typed = SplitComponents(Name);
+    for (std::size_t At = Absolute ? 1 : 0; At < Typed.size(); ++At) {
+        if (Typed[At] == "..")
+            ClimbOne(Components);
+        else if (Typed[At] != ".")
+            Components.push_back(std::move(Typed[At]));
+    }
+    Text Canonical = JoinComponents(Components);
+    if (Canonical.size() > LongestName)
+        Raise(BadFileName);
+    return Canonical;
+}
+
+void OpenFile(TextView Name, int Channel, FileMode Mode) {
+    if (Channel > HighestChannel || Name.empty())
+        Raise(BadFileNameOrNumber);
+    Text Canonical = CanonicalName(Name);
+    if (Channel < 1)
+        Raise(BadFileNameOrNumber);
+    if (Channels[Channel].Open)
+        Raise(FileAlreadyOpen);
+    RefuseSameFile(Canonical, Mode);
+    const int Handle = OpenOrCreate(Canonical, Mode);
+    const struct stat Identity = CheckOpenedFile(Handle, Mode);
+    FileChannel& File = Channels[Channel];
+    File = FileChannel{};
+    File.Open = true;
+    File.Mode = Mode;
+    File.Name = std::move(Canonical);
+    File.Handle = Handle;
+    File.Device = Identity.st_dev;
+    File.Inode = Identity.st_ino;
+    File.Regular = S_ISREG(Identity.st_mode);
+    File.MoreData = true;
+    File.TruncationPending = Mode == FileMode::LineOutput;
+}
+
+void CloseFiles(std::initializer_list<int> List) {
+    if (List.size() == 0) {
+        for (FileChannel& File : Channels)
+            if (File.Open)
+                CloseChannel(File);
+        return;
+    }
+    for (int Channel : List)
+        if (Channel >= 1 && Channel <= HighestChannel && Channels[Channel].Open)
+            CloseChannel(Channels[Channel]);
+}
+
+Text ReadLine(int Channel, std::int32_t& Consumed) {
+    FileChannel& File = OpenChannel(Channel);
+    if (File.Mode == FileMode::LineOutput)
+        Raise(InputPastEndOfFile);
+    if (File.Mode != FileMode::LineInput)
+        Raise(BadFileMode);
+    if (PeekByte(File) == NoByte)
+        Raise(InputPastEndOfFile);
+    BufferedBytes Bytes{File};
+    Text Stored;
+    const std::int64_t Taken =
+        ScanLine(Bytes, std::numeric_limits<std::size_t>::max(), true, Stored);
+    if (Taken > std::numeric_limits<std::int32_t>::max())
+        Raise(Overflow);
+    Consumed = static_cast<std::int32_t>(Taken);
+    return Stored;
+}
+
 Text ReadLine(int Channel) {
     std::int32_t Consumed = 0;
     return ReadLine(Channel, Consumed);
 }
-bool AtEnd(int) {
-    return true;
+
+bool AtEnd(int Channel) {
+    return PeekByte(ChannelFor(Channel, FileMode::LineInput)) == NoByte;
 }
-void ReadAt(int, std::int32_t, Text&) {}
-Text ReadLineAt(int, std::int32_t, int) {
-    return Text();
+
+void ReadAt(int Channel, std::int32_t Position, Text& Buffer) {
+    FileChannel& File = ChannelFor(Channel, FileMode::PositionedRead);
+    if (Position < 1)
+        Raise(BadRecordNumber);
+    if (Buffer.empty())
+        return;
+    const std::size_t Got = ReadAtOffset(File.Handle, Buffer.data(), Buffer.size(), Position - 1);
+    std::memset(Buffer.data() + Got, 0, Buffer.size() - Got);
 }
-void WriteLine(int, TextView) {}
+
+Text ReadLineAt(int Channel, std::int32_t Position, int Wanted) {
+    FileChannel& File = ChannelFor(Channel, FileMode::PositionedRead);
+    if (Position < 1)
+        Raise(BadRecordNumber);
+    if (Wanted < 0)
+        Raise(IllegalFunctionCall);
+    const std::size_t Kept = Wanted <= MaxTextLength ? Wanted : MaxTextLength + 1;
+    PositionedBytes Bytes{File, Position - 1, Kept + 2};
+    Text Stored;
+    ScanLine(Bytes, Kept, false, Stored);
+    return Stored;
+}
+
+void WriteLine(int Channel, TextView Line) {
+    FileChannel& File = ChannelFor(Channel, FileMode::LineOutput);
+    AddBytes(File, Line);
+    AddBytes(File, "\r\n");
+}
+
+std::int64_t SystemReadCount() {
+    return ReadCalls;
+}
 
 } // namespace zank

@@ -29,4 +29,10 @@ void ReadAt(int Channel, std::int32_t Position, Text& Buffer);
 Text ReadLineAt(int Channel, std::int32_t Position, int Wanted);
 void WriteLine(int Channel, TextView Line);
 
+// The absolute form in which a name is opened and compared with the other channels' names:
+// "/" and the backslash separate components, "." is dropped, ".." removes the one before it.
+Text CanonicalName(TextView Name);
+// How many read and pread calls the service has made since the process began.
+std::int64_t SystemReadCount();
+
 } // namespace zank

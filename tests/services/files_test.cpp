@@ -1,0 +1,366 @@
+#include "services/files.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "support/process.hpp"
+
+namespace zank {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+ErrorCode CodeOf(const std::function<void()>& Operation) {
+    try {
+        Operation();
+    } catch (const Failure& Raised) {
+        return Raised.Code;
+    }
+    return 0;
+}
+
+std::set<std::string> Entries(const std::string& Directory) {
+    std::set<std::string> Names;
+    for (const auto& Entry : std::filesystem::directory_iterator(Directory))
+        Names.insert(Entry.path().filename().string());
+    return Names;
+}
+
+// Works in a fresh directory that is also the current one; every channel is closed after.
+class FilesTest : public ::testing::Test {
+  protected:
+    TempDir Directory;
+    std::filesystem::path Previous = std::filesystem::current_path();
+
+    void SetUp() override { std::filesystem::current_path(Directory.Path); }
+    void TearDown() override {
+        CodeOf([] { CloseFiles({}); });
+        std::filesystem::current_path(Previous);
+    }
+
+    std::string Path(const std::string& Name) const { return Directory / Name; }
+};
+
+struct LineCase {
+    const char* Label;
+    Text Bytes;
+    std::vector<Text> Lines;
+    std::vector<std::int32_t> Consumed;
+};
+
+const std::vector<LineCase>& LineCases() {
+    static const std::vector<LineCase> Cases = {
+        {"no final line end", "ab\r\ncd", {"ab", "cd"}, {4, 2}},
+        {"lone CR", "ab\rcd\r\n", {"ab", "cd"}, {3, 4}},
+        {"LF inside", "ab\ncd\r\n", {"ab\ncd"}, {7}},
+        {"LF CR inside", "ab\n\rcd\r\n", {"ab\n\rcd"}, {8}},
+        {"byte 0 after LF", Text("ab\n\0\r\n", 6), {"ab\n"}, {6}},
+        {"byte 0 inside", Text("a\0b\r\n", 5), {"ab"}, {5}},
+        {"byte 26 ends the file",
+         "ab\r\n\x1a"
+         "cd\r\n",
+         {"ab"},
+         {4}},
+        {"empty file", "", {}, {}},
+        {"byte 26 first",
+         "\x1a"
+         "ab\r\n",
+         {},
+         {}},
+        {"CR LF only", "\r\n", {""}, {2}},
+        {"CR then byte 26", "ab\r\x1a", {"ab"}, {3}},
+        {"CR CR LF", "\r\r\n", {"", ""}, {1, 2}},
+        {"LF CR CR LF", "\n\r\r\n", {"\n\r"}, {4}},
+        {"CR LF across a block", Text(511, 'x') + "\r\ny", {Text(511, 'x'), "y"}, {513, 1}},
+        {"byte 26 opens a block", Text(512, 'x') + "\x1az", {Text(512, 'x')}, {512}},
+    };
+    return Cases;
+}
+
+TEST_F(FilesTest, ReadLineFollowsTheLineRules) {
+    for (const LineCase& Each : LineCases()) {
+        WriteFile(Path("tags.txt"), Each.Bytes);
+        OpenFile("tags.txt", 1, FileMode::LineInput);
+        std::vector<Text> Lines;
+        std::vector<std::int32_t> Consumed;
+        while (!AtEnd(1)) {
+            std::int32_t Taken = -1;
+            Lines.push_back(ReadLine(1, Taken));
+            Consumed.push_back(Taken);
+        }
+        EXPECT_EQ(Lines, Each.Lines) << Each.Label;
+        EXPECT_EQ(Consumed, Each.Consumed) << Each.Label;
+        EXPECT_EQ(CodeOf([] { ReadLine(1); }), 62) << Each.Label;
+        CloseFiles({1});
+    }
+}
+
+TEST_F(FilesTest, ReadLineAtGivesTheLineThatReadLineGave) {
+    for (const LineCase& Each : LineCases()) {
+        WriteFile(Path("tags.txt"), Each.Bytes);
+        OpenFile("tags.txt", 1, FileMode::PositionedRead);
+        std::int32_t Position = 1;
+        for (std::size_t At = 0; At < Each.Lines.size(); ++At) {
+            for (int Wanted : {0, 1, 80, 600})
+                EXPECT_EQ(ReadLineAt(1, Position, Wanted), LeftPart(Each.Lines[At], Wanted))
+                    << Each.Label << ", line " << At + 1 << ", " << Wanted << " bytes";
+            Position += Each.Consumed[At];
+        }
+        CloseFiles({1});
+    }
+}
+
+TEST_F(FilesTest, ReadLineAtReadsPastBytes0AndCostsOneReadOtherwise) {
+    const Text Long(90, 'b');
+    WriteFile(Path("tags.txt"), Long + "\r\n" + Text(100, '\0') + "tail" + Long + "\r\n");
+    OpenFile("tags.txt", 1, FileMode::PositionedRead);
+    const std::int64_t Before = SystemReadCount();
+    EXPECT_EQ(ReadLineAt(1, 1, 80), Text(80, 'b'));
+    EXPECT_EQ(SystemReadCount() - Before, 1);
+    EXPECT_EQ(ReadLineAt(1, 93, 80), "tail" + Text(76, 'b'));
+    EXPECT_EQ(CodeOf([] { ReadLineAt(1, 0, 80); }), 63);
+}
+
+TEST_F(FilesTest, LinesUpToTheLongestTextAreRead) {
+    WriteFile(Path("tags.txt"), Text(MaxTextLength, 'a') + "\r\n" + Text(MaxTextLength + 1, 'b'));
+    OpenFile("tags.txt", 1, FileMode::LineInput);
+    EXPECT_EQ(ReadLine(1).size(), static_cast<std::size_t>(MaxTextLength));
+    EXPECT_EQ(CodeOf([] { ReadLine(1); }), 5);
+}
+
+TEST_F(FilesTest, ReadAtFillsWithBytes0PastTheEnd) {
+    WriteFile(Path("tags.txt"), "abcd\x1a"
+                                "fg");
+    OpenFile("tags.txt", 1, FileMode::PositionedRead);
+    struct Case {
+        std::int32_t Position;
+        Text Expected;
+    };
+    const Case Cases[] = {
+        {1, Text("abcd\x1a"
+                 "fg\0\0\0",
+                 10)},
+        {5, Text("\x1a"
+                 "fg",
+                 3) +
+                Text(7, '\0')},
+        {8, Text(10, '\0')},
+        {100000, Text(10, '\0')},
+    };
+    for (const Case& Each : Cases) {
+        Text Buffer(10, ' ');
+        ReadAt(1, Each.Position, Buffer);
+        EXPECT_EQ(Buffer, Each.Expected) << Each.Position;
+    }
+    Text Empty;
+    ReadAt(1, 3, Empty);
+    EXPECT_EQ(Empty, "");
+    Text Buffer(10, ' ');
+    EXPECT_EQ(CodeOf([&] { ReadAt(1, 0, Buffer); }), 63);
+}
+
+TEST_F(FilesTest, WriteLineAddsTheBytesUnchangedAndCrLf) {
+    Text Line(80, 'x');
+    Line[3] = '\0';
+    Line[4] = '\x1a';
+    OpenFile("out.txt", 2, FileMode::LineOutput);
+    WriteLine(2, Line);
+    CloseFiles({2});
+    EXPECT_EQ(ReadFile(Path("out.txt")), Line + "\r\n");
+}
+
+TEST_F(FilesTest, AnExistingOutputFileIsEmptiedAtTheFirstFlush) {
+    const Text Old = "old content\r\n";
+    WriteFile(Path("out.txt"), Old);
+    OpenFile("out.txt", 2, FileMode::LineOutput);
+    const Text Record = Text(80, 'r') + "\r\n";
+    for (int Count = 0; Count < 6; ++Count)
+        WriteLine(2, Text(80, 'r'));
+    EXPECT_EQ(ReadFile(Path("out.txt")), Old);
+    WriteLine(2, Text(80, 'r'));
+    Text Written;
+    for (int Count = 0; Count < 7; ++Count)
+        Written += Record;
+    EXPECT_EQ(ReadFile(Path("out.txt")), Written.substr(0, 512));
+    CloseFiles({2});
+    EXPECT_EQ(ReadFile(Path("out.txt")), Written);
+
+    OpenFile("out.txt", 2, FileMode::LineOutput);
+    CloseFiles({});
+    EXPECT_EQ(ReadFile(Path("out.txt")), "");
+}
+
+TEST_F(FilesTest, MissingFilesAreCreatedForOutputAndPositionedReads) {
+    OpenFile("new.txt", 2, FileMode::LineOutput);
+    OpenFile("read.txt", 3, FileMode::PositionedRead);
+    EXPECT_TRUE(testing::FileExists(Path("new.txt")));
+    EXPECT_EQ(ReadFile(Path("read.txt")), "");
+    Text Buffer(4, ' ');
+    ReadAt(3, 1, Buffer);
+    EXPECT_EQ(Buffer, Text(4, '\0'));
+}
+
+TEST_F(FilesTest, NamesAreTakenApartAsOnThisSystem) {
+    std::filesystem::create_directory(Path("sub"));
+    const std::string Here = Directory.Path;
+    const std::string Up = std::filesystem::path(Here).parent_path().string();
+    struct Case {
+        const char* Name;
+        std::string Canonical;
+    };
+    const Case Cases[] = {
+        {"tags.txt", Here + "/tags.txt"},
+        {"./tags.txt", Here + "/tags.txt"},
+        {"sub\\tags.txt", Here + "/sub/tags.txt"},
+        {"sub/../tags.txt", Here + "/tags.txt"},
+        {"sub//tags.txt", Here + "/sub//tags.txt"},
+        {"sub//../tags.txt", Here + "/tags.txt"},
+        {"tags.txt/", Here + "/tags.txt/"},
+        {"sub/.", Here + "/sub"},
+        {"..", Up},
+        {"../x", Up + "/x"},
+        {"/tmp/../etc/./x", "/etc/x"},
+        {"//x", "//x"},
+        {"/", "/"},
+        {"Tags.Backup.TEXT", Here + "/Tags.Backup.TEXT"},
+        {".tags", Here + "/.tags"},
+        {"a b", Here + "/a b"},
+        {"\xc3\xa9t\xc3\xa9", Here + "/\xc3\xa9t\xc3\xa9"},
+    };
+    for (const Case& Each : Cases)
+        EXPECT_EQ(CanonicalName(Each.Name), Each.Canonical) << Each.Name;
+
+    WriteFile(Path("sub/tags.txt"), "in sub\r\n");
+    OpenFile("sub\\tags.txt", 1, FileMode::LineInput);
+    EXPECT_EQ(ReadLine(1), "in sub");
+}
+
+TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
+    std::filesystem::create_directory(Path("sub"));
+    WriteFile(Path("tags.txt"), "ab\r\n");
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    std::string Deep;
+    for (int Count = 0; Count < 2100; ++Count)
+        Deep += "d/";
+    struct Case {
+        std::string Name;
+        FileMode Mode;
+        ErrorCode Code;
+    };
+    const Case Cases[] = {
+        {"ta*gs.txt", FileMode::LineInput, 64},
+        {"tags?.txt", FileMode::LineOutput, 64},
+        {"a+b", FileMode::LineOutput, 64},
+        {"ab:c", FileMode::LineOutput, 64},
+        {"tab\there", FileMode::LineInput, 64},
+        {"C:tags.txt", FileMode::LineInput, 68},
+        {"c:\\tags.txt", FileMode::LineOutput, 68},
+        {"nodir/tags.txt", FileMode::LineInput, 76},
+        {"nodir/tags.txt", FileMode::LineOutput, 76},
+        {"tags.txt/x", FileMode::LineInput, 76},
+        {"tags.txt/", FileMode::LineOutput, 76},
+        {"missing.txt", FileMode::LineInput, 53},
+        {"sub", FileMode::LineInput, 75},
+        {"sub", FileMode::LineOutput, 75},
+        {"sub", FileMode::PositionedRead, 75},
+        {"pipe", FileMode::LineInput, 75},
+        {"pipe", FileMode::PositionedRead, 75},
+        {"/dev/null", FileMode::LineInput, 75},
+        {Text(300, 'a'), FileMode::LineInput, 64},
+        {Deep + "x", FileMode::LineOutput, 64},
+        {"/..", FileMode::LineInput, 64},
+        {"sub/../../../../../../../../../../../../../../../../../../../../..", FileMode::LineInput,
+         64},
+        {"", FileMode::LineInput, 52},
+    };
+    const std::set<std::string> Before = Entries(Directory.Path);
+    for (const Case& Each : Cases)
+        EXPECT_EQ(CodeOf([&] { OpenFile(Each.Name, 1, Each.Mode); }), Each.Code) << Each.Name;
+    EXPECT_EQ(Entries(Directory.Path), Before);
+}
+
+TEST_F(FilesTest, ChannelNumbersAndModesAreChecked) {
+    WriteFile(Path("tags.txt"), "ab\r\n");
+    EXPECT_EQ(CodeOf([] { OpenFile("tags.txt", 0, FileMode::LineInput); }), 52);
+    EXPECT_EQ(CodeOf([] { OpenFile("tags.txt", 256, FileMode::LineInput); }), 52);
+    EXPECT_EQ(CodeOf([] { OpenFile("ta*gs", 256, FileMode::LineInput); }), 52);
+    OpenFile("tags.txt", 1, FileMode::LineInput);
+    EXPECT_EQ(CodeOf([] { OpenFile("other.txt", 1, FileMode::LineOutput); }), 55);
+    OpenFile("out.txt", 2, FileMode::LineOutput);
+    OpenFile("tags.txt", 3, FileMode::PositionedRead);
+    Text Buffer(4, ' ');
+    struct Case {
+        const char* Label;
+        std::function<void()> Operation;
+        ErrorCode Code;
+    };
+    const Case Cases[] = {
+        {"ReadLine on output", [] { ReadLine(2); }, 62},
+        {"ReadLine on positioned", [] { ReadLine(3); }, 54},
+        {"WriteLine on input", [] { WriteLine(1, "x"); }, 54},
+        {"WriteLine on positioned", [] { WriteLine(3, "x"); }, 54},
+        {"AtEnd on output", [] { AtEnd(2); }, 54},
+        {"ReadAt on input", [&] { ReadAt(1, 1, Buffer); }, 54},
+        {"ReadAt on output", [&] { ReadAt(2, 1, Buffer); }, 54},
+        {"ReadLineAt on input", [] { ReadLineAt(1, 1, 80); }, 54},
+        {"ReadLine on a closed channel", [] { ReadLine(4); }, 52},
+        {"AtEnd on channel 0", [] { AtEnd(0); }, 52},
+        {"WriteLine on channel 300", [] { WriteLine(300, "x"); }, 52},
+    };
+    for (const Case& Each : Cases)
+        EXPECT_EQ(CodeOf(Each.Operation), Each.Code) << Each.Label;
+    CloseFiles({1, 4, 0, 999});
+    EXPECT_EQ(CodeOf([] { AtEnd(1); }), 52);
+}
+
+TEST_F(FilesTest, AnOutputFileThatIsAnOpenFileIsRefused) {
+    const Text Tag = testing::CrLfLines({"first tag", "second tag"});
+    WriteFile(Path("tags.txt"), Tag);
+    std::filesystem::create_directory(Path("sub"));
+    std::filesystem::create_symlink("tags.txt", Path("link.txt"));
+    std::filesystem::create_hard_link(Path("tags.txt"), Path("hard.txt"));
+    OpenFile("tags.txt", 1, FileMode::LineInput);
+    const std::set<std::string> Before = Entries(Directory.Path);
+    const std::string Names[] = {
+        "tags.txt",          "./tags.txt", Path("tags.txt"), "sub/../tags.txt",
+        "sub\\..\\tags.txt", "link.txt",   "hard.txt",       ".//tags.txt",
+    };
+    for (const std::string& Name : Names) {
+        EXPECT_EQ(CodeOf([&] { OpenFile(Name, 2, FileMode::LineOutput); }), 55) << Name;
+        EXPECT_EQ(CodeOf([] { WriteLine(2, "x"); }), 52) << Name;
+    }
+    CloseFiles({});
+    EXPECT_EQ(ReadFile(Path("tags.txt")), Tag);
+    EXPECT_EQ(Entries(Directory.Path), Before);
+
+    OpenFile("out.txt", 2, FileMode::LineOutput);
+    EXPECT_EQ(CodeOf([] { OpenFile("./out.txt", 1, FileMode::LineInput); }), 55);
+    OpenFile("tags.txt", 1, FileMode::LineInput);
+    OpenFile("tags.txt", 3, FileMode::PositionedRead);
+}
+
+TEST_F(FilesTest, AFullDiskClosesTheChannelBeforeTheFailure) {
+    WriteFile(Path("tags.txt"), "ab\r\n");
+    OpenFile("tags.txt", 1, FileMode::LineInput);
+    OpenFile("/dev/full", 2, FileMode::LineOutput);
+    for (int Count = 0; Count < 6; ++Count)
+        WriteLine(2, Text(80, 'r'));
+    EXPECT_EQ(CodeOf([] { WriteLine(2, Text(80, 'r')); }), 61);
+    EXPECT_EQ(CodeOf([] { WriteLine(2, "x"); }), 52);
+    EXPECT_EQ(CodeOf([] { CloseFiles({}); }), 0);
+    EXPECT_EQ(CodeOf([] { AtEnd(1); }), 52);
+
+    OpenFile("/dev/full", 2, FileMode::LineOutput);
+    WriteLine(2, "short");
+    EXPECT_EQ(CodeOf([] { CloseFiles({2}); }), 61);
+    EXPECT_EQ(CodeOf([] { CloseFiles({}); }), 0);
+}
+
+} // namespace
+} // namespace zank
