@@ -62,8 +62,8 @@ void ReadEveryLine(TextView Bytes) {
 using namespace zank;
 using namespace zank::fuzzing;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    EnterScratchDirectory();
+extern "C" int LLVMFuzzerInitialize(int* ArgumentCount, char*** Arguments) {
+    EnterScratchDirectory(ArgumentCount, Arguments);
     return 0;
 }
 

@@ -61,10 +61,11 @@ bool IsSeparator(char c) {
 struct Resolved {
     bool Inside = false; // relative, and never climbs out of the scratch directory
     std::string Path;    // the name with "." and ".." taken lexically, "/" between components
+    bool Empty = true;   // no component is left: the name is the directory itself
 };
 
 // Takes the name apart as the name rules do: both separators, "." dropped, ".." removing the
-// component before it, empty components kept.
+// component before it, other empty components kept as typed.
 Resolved Resolve(TextView Name) {
     Resolved Result;
     if (Name.empty() || IsSeparator(Name[0]) || (Name.size() >= 2 && Name[1] == ':'))
@@ -77,6 +78,9 @@ Resolved Resolve(TextView Name) {
             continue;
         }
         if (Component == "..") {
+            // An empty component names no directory: ".." climbs over it to the one before.
+            while (!Components.empty() && Components.back().empty())
+                Components.pop_back();
             if (Components.empty())
                 return Result;
             Components.pop_back();
@@ -86,8 +90,9 @@ Resolved Resolve(TextView Name) {
         Component.clear();
     }
     Result.Inside = true;
-    for (const std::string& Each : Components)
-        Result.Path += (Result.Path.empty() ? "" : "/") + Each;
+    Result.Empty = Components.empty();
+    for (std::size_t At = 0; At < Components.size(); ++At)
+        Result.Path += (At == 0 ? "" : "/") + Components[At];
     return Result;
 }
 
@@ -108,7 +113,7 @@ bool ReachesSystemArea(TextView Name) {
 bool IsTagFile(const Resolved& Name) {
     struct stat Named {
     }, Tag{};
-    const std::string Path = Name.Path.empty() ? "." : Name.Path;
+    const std::string Path = Name.Empty ? "." : "./" + Name.Path;
     return stat(Path.c_str(), &Named) == 0 && stat(TagName.c_str(), &Tag) == 0 &&
            Named.st_dev == Tag.st_dev && Named.st_ino == Tag.st_ino;
 }
@@ -116,7 +121,7 @@ bool IsTagFile(const Resolved& Name) {
 // Opening a FIFO for writing waits for a reader, as it should; the fuzzer must not wait.
 bool IsFifo(const Resolved& Name) {
     struct stat Named {};
-    const std::string Path = Name.Path.empty() ? "." : Name.Path;
+    const std::string Path = Name.Empty ? "." : "./" + Name.Path;
     return stat(Path.c_str(), &Named) == 0 && S_ISFIFO(Named.st_mode);
 }
 
@@ -174,6 +179,31 @@ void CheckNameCode(int Code, TextView Name, const Resolved& Where) {
         Check(Code != 64 && Code != 68, "a plain name inside the directory was refused");
 }
 
+bool IsCanonical(TextView Canonical) {
+    if (Canonical.empty() || Canonical[0] != '/' || Canonical.size() > 4095 ||
+        Canonical.find('\\') != TextView::npos || HasRejectedByte(Canonical))
+        return false;
+    const Text Framed = Text(Canonical) + "/";
+    return Framed.find("/./") == Text::npos && Framed.find("/../") == Text::npos;
+}
+
+// The canonical name is absolute and plain, and inside the scratch directory it is the one
+// that the name's own components give.
+void CheckCanonicalName(TextView Name, const Resolved& Where) {
+    Text Canonical;
+    const int Code = FailureCodeOf([&] { Canonical = CanonicalName(Name); });
+    if (Code != 0) {
+        Check(IsOneOf(Code, {64, 68}), "CanonicalName raised an unexpected code");
+        if (!Name.empty())
+            CheckNameCode(Code, Name, Where);
+        return;
+    }
+    Check(IsCanonical(Canonical), "CanonicalName gave a name that is not canonical");
+    if (Where.Inside)
+        Check(Canonical == ScratchDirectory() + (Where.Empty ? "" : "/" + Where.Path),
+              "CanonicalName differs from the name's own components");
+}
+
 int Open(TextView Name, int Channel, FileMode Mode) {
     return FailureCodeOf([&] { OpenFile(Name, Channel, Mode); });
 }
@@ -215,8 +245,8 @@ void OpenForWriting(TextView Name, const Resolved& Where) {
 using namespace zank;
 using namespace zank::fuzzing;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    EnterScratchDirectory();
+extern "C" int LLVMFuzzerInitialize(int* ArgumentCount, char*** Arguments) {
+    EnterScratchDirectory(ArgumentCount, Arguments);
     MakeFixture();
     return 0;
 }
@@ -226,6 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (ReachesSystemArea(Name))
         return -1;
     const Resolved Where = Resolve(Name);
+    CheckCanonicalName(Name, Where);
     OpenForReading(Name, Where);
     if (Where.Inside && !IsFifo(Where))
         OpenForWriting(Name, Where);

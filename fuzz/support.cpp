@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace zank::fuzzing {
 
@@ -20,7 +21,52 @@ void RemoveScratch() {
 
 } // namespace
 
-void EnterScratchDirectory() {
+namespace {
+
+std::vector<std::string> AbsoluteArguments;
+std::vector<char*> ArgumentPointers;
+
+bool IsPathFlag(const std::string& Flag) {
+    for (const char* Known : {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                              "-merge_control_file=", "-features_dir=", "-minimize_crash_out="})
+        if (Flag.rfind(Known, 0) == 0)
+            return true;
+    return false;
+}
+
+std::string Absolute(const std::string& Path, const std::string& From) {
+    return Path.empty() || Path[0] == '/' ? Path : From + "/" + Path;
+}
+
+void MakeArgumentsAbsolute(int* ArgumentCount, char*** Arguments) {
+    const std::string From = std::filesystem::current_path().string();
+    bool HasArtifactPrefix = false;
+    AbsoluteArguments.assign(*Arguments, *Arguments + *ArgumentCount);
+    for (std::size_t At = 1; At < AbsoluteArguments.size(); ++At) {
+        std::string& Argument = AbsoluteArguments[At];
+        if (Argument.rfind("-artifact_prefix=", 0) == 0)
+            HasArtifactPrefix = true;
+        if (Argument[0] != '-') {
+            Argument = Absolute(Argument, From);
+        } else if (IsPathFlag(Argument)) {
+            const std::size_t Equals = Argument.find('=');
+            Argument = Argument.substr(0, Equals + 1) + Absolute(Argument.substr(Equals + 1), From);
+        }
+    }
+    if (!HasArtifactPrefix)
+        AbsoluteArguments.insert(AbsoluteArguments.begin() + 1, "-artifact_prefix=" + From + "/");
+    ArgumentPointers.clear();
+    for (std::string& Argument : AbsoluteArguments)
+        ArgumentPointers.push_back(Argument.data());
+    ArgumentPointers.push_back(nullptr);
+    *ArgumentCount = static_cast<int>(AbsoluteArguments.size());
+    *Arguments = ArgumentPointers.data();
+}
+
+} // namespace
+
+void EnterScratchDirectory(int* ArgumentCount, char*** Arguments) {
+    MakeArgumentsAbsolute(ArgumentCount, Arguments);
     std::string Pattern = (std::filesystem::temp_directory_path() / "zank-fuzz-XXXXXX").string();
     if (!mkdtemp(Pattern.data()) || chdir(Pattern.c_str()) != 0)
         Broken("cannot make the scratch directory");

@@ -10,7 +10,9 @@
 namespace zank::fuzzing {
 
 // Makes a fresh scratch directory the current directory; it is removed when the process exits.
-void EnterScratchDirectory();
+// The fuzzer's own arguments (corpus directories, inputs, artifact prefix, dictionary) are
+// made absolute first, so that they keep naming what they named.
+void EnterScratchDirectory(int* ArgumentCount, char*** Arguments);
 const std::string& ScratchDirectory();
 
 void WriteBytes(const std::string& Path, TextView Bytes);

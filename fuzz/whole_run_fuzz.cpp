@@ -118,8 +118,8 @@ void CheckRepresentation(const std::vector<ExpectedLine>& Lines, const std::vect
 using namespace zank;
 using namespace zank::fuzzing;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    EnterScratchDirectory();
+extern "C" int LLVMFuzzerInitialize(int* ArgumentCount, char*** Arguments) {
+    EnterScratchDirectory(ArgumentCount, Arguments);
     return 0;
 }
 
