@@ -42,6 +42,7 @@ void MakeArgumentsAbsolute(int* ArgumentCount, char*** Arguments) {
     const std::string From = std::filesystem::current_path().string();
     bool HasArtifactPrefix = false;
     AbsoluteArguments.assign(*Arguments, *Arguments + *ArgumentCount);
+    // argv[0] must stay as it is (fork mode starts the fuzzer again by it): give it absolute.
     for (std::size_t At = 1; At < AbsoluteArguments.size(); ++At) {
         std::string& Argument = AbsoluteArguments[At];
         if (Argument.rfind("-artifact_prefix=", 0) == 0)
