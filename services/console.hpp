@@ -36,9 +36,12 @@ void WaitForKey();
 
 // Test seams: an in-process console with no terminal and no standard input.
 void StartVirtualConsole(OutputMode Output, InputMode Input);
+// The real backends in the modes given, writing to OutputFd and reading from InputFd (a
+// pseudo-terminal or a file), without the process-wide signal and exit handlers.
+void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd);
 // The bytes written so far in stream output mode; taking them empties the store.
 Text TakeStreamOutput();
-// Window row 1-24 as 80 character codes (screen mode).
+// Window row 1-24 as 80 character codes (screen mode); a cell never written reads as a blank.
 Text ScreenRowText(int Row);
 int CursorRow();
 // Replaces the time of day; nullptr restores it.

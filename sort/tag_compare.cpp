@@ -1,9 +1,63 @@
 #include "sort/tag_compare.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace zank {
 
-int CompareTags(TextView, TextView) {
+namespace {
+
+constexpr std::size_t WordSize = sizeof(std::uint64_t);
+
+bool BeginsWithPrefixMark(TextView Line) {
+    return Line.size() >= 4 && Line[0] == '.' && Line[1] == '.' && Line[2] == '.' && Line[3] == ' ';
+}
+
+// What follows the key: from byte 10 behind a leading "... ", else from byte 6.
+TextView Remainder(TextView Line) {
+    const std::size_t Start = BeginsWithPrefixMark(Line) ? 9 : 5;
+    return Line.size() > Start ? TextView(Line.data() + Start, Line.size() - Start) : TextView();
+}
+
+bool SameWord(const char* Left, const char* Right) {
+    std::uint64_t LeftWord;
+    std::uint64_t RightWord;
+    std::memcpy(&LeftWord, Left, WordSize);
+    std::memcpy(&RightWord, Right, WordSize);
+    return LeftWord == RightWord;
+}
+
+// -1, 0 or 1 for Count bytes, the letters a-z taken as A-Z.
+int CompareFolded(const char* Left, const char* Right, std::size_t Count) {
+    for (std::size_t Index = 0; Index < Count; ++Index) {
+        const unsigned char LeftUpper = UpperByte(static_cast<unsigned char>(Left[Index]));
+        const unsigned char RightUpper = UpperByte(static_cast<unsigned char>(Right[Index]));
+        if (LeftUpper != RightUpper)
+            return LeftUpper < RightUpper ? -1 : 1;
+    }
     return 0;
+}
+
+} // namespace
+
+// Runs of bytes that are the same in both lines are passed over a word at a time; only a
+// word in which they differ is folded and compared byte by byte.
+int CompareTags(TextView a, TextView b) {
+    const TextView Left = Remainder(a);
+    const TextView Right = Remainder(b);
+    const std::size_t Common = Left.size() < Right.size() ? Left.size() : Right.size();
+    std::size_t Index = 0;
+    for (; Index + WordSize <= Common; Index += WordSize) {
+        if (SameWord(Left.data() + Index, Right.data() + Index))
+            continue;
+        if (const int Order = CompareFolded(Left.data() + Index, Right.data() + Index, WordSize))
+            return Order;
+    }
+    if (const int Order = CompareFolded(Left.data() + Index, Right.data() + Index, Common - Index))
+        return Order;
+    if (Left.size() == Right.size())
+        return 0;
+    return Left.size() < Right.size() ? -1 : 1;
 }
 
 } // namespace zank

@@ -1,0 +1,579 @@
+#include "services/console.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/process.hpp"
+#include "support/pty.hpp"
+
+namespace zank {
+namespace {
+
+using testing::InterpretTerminal;
+using testing::PtySession;
+using testing::SameMode;
+
+Text Trimmed(Text Row) {
+    Row.erase(Row.find_last_not_of(' ') + 1);
+    return Row;
+}
+
+Text Row(int Number) {
+    return Trimmed(ScreenRowText(Number));
+}
+
+// The cursor to a row and column of the window through the console's own codes.
+void GoTo(int RowNumber, int Column) {
+    MoveToColumn(1);
+    PrintText("\v");
+    PrintText(Text(RowNumber - 1, '\x1f'));
+    MoveToColumn(Column);
+}
+
+Text Letters(int Count) {
+    Text Letters;
+    for (int At = 0; At < Count; ++At)
+        Letters += static_cast<char>('A' + At % 26);
+    return Letters;
+}
+
+class ScreenModel : public ::testing::Test {
+  protected:
+    void SetUp() override { StartVirtualConsole(OutputMode::Screen, InputMode::Keyboard); }
+};
+
+TEST_F(ScreenModel, StartsOnTheWindowsLastRowAtColumnOne) {
+    EXPECT_EQ(CursorRow(), WindowRows);
+    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(Row(WindowRows), "");
+}
+
+TEST_F(ScreenModel, FitRuleAtColumn75) {
+    GoTo(5, 75);
+    PrintText("ABCDEF");
+    EXPECT_EQ(Row(5), Text(74, ' ') + "ABCDEF");
+    EXPECT_EQ(CursorRow(), 5);
+    EXPECT_EQ(CursorColumn(), 1) << "past the end of the row";
+
+    GoTo(5, 75);
+    PrintText("1234567");
+    EXPECT_EQ(Row(5), Text(74, ' ') + "ABCDEF") << "not split across rows";
+    EXPECT_EQ(Row(6), "1234567");
+    EXPECT_EQ(CursorRow(), 6);
+    EXPECT_EQ(CursorColumn(), 8);
+}
+
+TEST_F(ScreenModel, LongTextStartsAtColumnOneAndWraps) {
+    GoTo(5, 10);
+    PrintText(Letters(100));
+    EXPECT_EQ(Row(5), "");
+    EXPECT_EQ(Row(6), Letters(80));
+    EXPECT_EQ(Row(7), Letters(100).substr(80));
+    EXPECT_EQ(CursorColumn(), 21);
+}
+
+TEST_F(ScreenModel, FullRowThenColumnOneOrALineEnd) {
+    GoTo(5, 1);
+    PrintText(Letters(80));
+    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(CursorRow(), 5);
+    MoveToColumn(1);
+    PrintText("x");
+    EXPECT_EQ(Row(5), "x" + Letters(80).substr(1)) << "column 1 of the same row";
+
+    GoTo(5, 1);
+    PrintText(Letters(80));
+    PrintLine("");
+    PrintText("next");
+    EXPECT_EQ(Row(6), "next") << "the line end moved down once only";
+
+    GoTo(10, 1);
+    PrintText(Letters(80) + "Z");
+    EXPECT_EQ(Row(11), "Z") << "a character past the end starts the next row";
+}
+
+TEST_F(ScreenModel, EmptyTextWritesNothing) {
+    GoTo(5, 1);
+    PrintText(Letters(80));
+    PrintText("");
+    EXPECT_EQ(CursorRow(), 5);
+    PrintLine("");
+    EXPECT_EQ(CursorRow(), 6);
+}
+
+TEST_F(ScreenModel, LineEndOnTheLastRowScrolls) {
+    for (int Number = 1; Number <= WindowRows; ++Number) {
+        GoTo(Number, 1);
+        PrintText("row " + std::to_string(Number));
+    }
+    PrintLine("");
+    EXPECT_EQ(CursorRow(), WindowRows);
+    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(Row(1), "row 2");
+    EXPECT_EQ(Row(WindowRows - 1), "row 24");
+    EXPECT_EQ(Row(WindowRows), "");
+}
+
+TEST_F(ScreenModel, MoveToColumnOutsideTheRowRaises5AndTheCursorStays) {
+    GoTo(7, 33);
+    for (int Column : {0, 81, -1, 32767}) {
+        try {
+            MoveToColumn(Column);
+            ADD_FAILURE() << Column;
+        } catch (const Failure& Raised) {
+            EXPECT_EQ(Raised.Code, 5);
+        }
+        EXPECT_EQ(CursorRow(), 7);
+        EXPECT_EQ(CursorColumn(), 33);
+    }
+}
+
+TEST_F(ScreenModel, TabWritesBlanksToTheNextTabStop) {
+    struct Case {
+        int From;
+        int To;
+    };
+    for (const Case& Each : {Case{1, 9}, Case{8, 9}, Case{9, 17}, Case{12, 17}, Case{73, 81}}) {
+        GoTo(3, 1);
+        PrintText(Text(80, '.'));
+        GoTo(3, Each.From);
+        PrintText("\t");
+        EXPECT_EQ(CursorColumn(), Each.To == 81 ? 1 : Each.To) << Each.From;
+        const Text Expected =
+            Text(Each.From - 1, '.') + Text(Each.To - Each.From, ' ') + Text(81 - Each.To, '.');
+        EXPECT_EQ(Row(3), Trimmed(Expected)) << Each.From;
+    }
+}
+
+TEST_F(ScreenModel, CursorCodes) {
+    struct Case {
+        int Row, Column;
+        char Code;
+        int ToRow, ToColumn;
+    };
+    const Case Cases[] = {
+        {5, 10, 11, 1, 1},  {5, 10, 28, 5, 11}, {5, 80, 28, 6, 1},    {24, 80, 28, 24, 80},
+        {5, 10, 29, 5, 9},  {5, 1, 29, 4, 80},  {1, 1, 29, 1, 1},     {5, 10, 30, 4, 10},
+        {1, 10, 30, 1, 10}, {5, 10, 31, 6, 10}, {24, 10, 31, 24, 10},
+    };
+    for (const Case& Each : Cases) {
+        GoTo(Each.Row, Each.Column);
+        PrintText(Text(1, Each.Code));
+        EXPECT_EQ(CursorRow(), Each.ToRow) << int(Each.Code) << " from " << Each.Column;
+        EXPECT_EQ(CursorColumn(), Each.ToColumn) << int(Each.Code) << " from " << Each.Column;
+    }
+}
+
+TEST_F(ScreenModel, FormFeedClearsTheWindow) {
+    GoTo(4, 1);
+    PrintText("some text");
+    PrintLine("more");
+    PrintText("\f");
+    for (int Number = 1; Number <= WindowRows; ++Number)
+        EXPECT_EQ(Row(Number), "");
+    EXPECT_EQ(CursorRow(), 1);
+    EXPECT_EQ(CursorColumn(), 1);
+}
+
+TEST_F(ScreenModel, OtherControlCodesAreGlyphs) {
+    GoTo(2, 1);
+    const Text Glyphs("\x01\x08\x1b\x7f\x80\xff\x00", 7);
+    PrintText(Glyphs);
+    EXPECT_EQ(ScreenRowText(2).substr(0, 7), Glyphs);
+    EXPECT_EQ(CursorColumn(), 8);
+}
+
+class StreamModel : public ::testing::Test {
+  protected:
+    void SetUp() override { StartVirtualConsole(OutputMode::Stream, InputMode::Stream); }
+};
+
+TEST_F(StreamModel, BytesAsWritten) {
+    struct Case {
+        Text Line;
+        bool Ended;
+        Text Bytes;
+    };
+    const Case Cases[] = {
+        {"plain", false, "plain"},
+        {"plain", true, "plain\r\n"},
+        {"", true, "\r\n"},
+        {"a\rb\nc", false, "a\r\nb\r\nc"},
+        {"\r\n", false, "\r\n\r\n"},
+        {Text("\x1b[2J\a\b\x00\xff\x7f\f\v\t", 12), false,
+         Text("\x1b[2J\a\b\x00\xff\x7f\f\v\t", 12)},
+    };
+    for (const Case& Each : Cases) {
+        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+        if (Each.Ended)
+            PrintLine(Each.Line);
+        else
+            PrintText(Each.Line);
+        EXPECT_EQ(TakeStreamOutput(), Each.Bytes) << Each.Line;
+    }
+}
+
+TEST_F(StreamModel, NumbersHaveASignAndATrailingBlank) {
+    struct Case {
+        int Value;
+        const char* Bytes;
+    };
+    for (const Case& Each : {Case{1, " 1 "}, Case{25000, " 25000 "}, Case{0, " 0 "},
+                             Case{-1, "-1 "}, Case{-5, "-5 "}, Case{-32768, "-32768 "}}) {
+        PrintNumber(Each.Value);
+        EXPECT_EQ(TakeStreamOutput(), Each.Bytes);
+    }
+}
+
+TEST_F(StreamModel, TheStreamColumnDrivesTheFitRule) {
+    struct Case {
+        Text First;
+        int Length;
+        bool LineEnd;
+    };
+    const Case Cases[] = {
+        {Letters(74), 6, false}, {Letters(74), 7, true}, {"\t", 72, false},
+        {"\t", 73, true},        {"ab\f", 80, false},    {"ab\v", 80, false},
+        {"ab\n", 80, false},     {Letters(90), 1, true},
+    };
+    for (const Case& Each : Cases) {
+        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+        PrintText(Each.First);
+        TakeStreamOutput();
+        PrintText(Letters(Each.Length));
+        const Text Expected = (Each.LineEnd ? "\r\n" : "") + Letters(Each.Length);
+        EXPECT_EQ(TakeStreamOutput(), Expected) << Each.First << " then " << Each.Length;
+    }
+}
+
+TEST_F(StreamModel, TheScreenCursorStaysApartFromTheStream) {
+    PrintText("Reading TAGS.TXT");
+    EXPECT_EQ(CursorColumn(), 1);
+    TakeStreamOutput();
+    MoveToColumn(40);
+    EXPECT_EQ(TakeStreamOutput(), "") << "moving writes nothing";
+    EXPECT_EQ(CursorColumn(), 40);
+    PrintNumber(12);
+    EXPECT_EQ(TakeStreamOutput(), " 12 ");
+    EXPECT_EQ(CursorColumn(), 40);
+    EXPECT_THROW(MoveToColumn(81), Failure);
+}
+
+TEST(VirtualKeys, QueuedKeysAndTheEndOfRedirectedInput) {
+    StartVirtualConsole(OutputMode::Screen, InputMode::Keyboard);
+    EXPECT_EQ(PollKey(), "");
+    QueueKey("a");
+    QueueKey(Text("\0;", 2));
+    EXPECT_EQ(PollKey(), "a");
+    EXPECT_EQ(PollKey(), Text("\0;", 2));
+    EXPECT_EQ(PollKey(), "");
+
+    StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+    QueueInput("xy");
+    EXPECT_EQ(PollKey(), "x");
+    EXPECT_EQ(PollKey(), "y");
+    try {
+        PollKey();
+        ADD_FAILURE() << "input has ended";
+    } catch (const ProcessEnd& End) {
+        EXPECT_EQ(End.Status, 0);
+    }
+}
+
+TEST(Clock, TimeOfDayOrTheInjectedSource) {
+    const float Now = ClockSeconds();
+    EXPECT_GE(Now, 0.0f);
+    EXPECT_LT(Now, 86400.0f);
+    SetClockSource([] { return 12.5f; });
+    EXPECT_EQ(ClockSeconds(), 12.5f);
+    SetClockSource(nullptr);
+}
+
+// The real terminal backend on a pseudo-terminal of this process; output processing off,
+// so the master reads exactly the bytes that the console sent.
+class TerminalBackend : public ::testing::Test {
+  protected:
+    int Master = -1;
+    int Slave = -1;
+
+    void SetUp() override {
+        winsize Size{};
+        Size.ws_row = 24;
+        Size.ws_col = 80;
+        ASSERT_EQ(openpty(&Master, &Slave, nullptr, nullptr, &Size), 0);
+        termios Mode{};
+        tcgetattr(Slave, &Mode);
+        Mode.c_oflag &= ~OPOST;
+        tcsetattr(Slave, TCSANOW, &Mode);
+        StartConsoleOn(OutputMode::Screen, InputMode::Keyboard, Slave, Slave);
+    }
+
+    void TearDown() override {
+        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+        close(Master);
+        close(Slave);
+    }
+
+    // Everything sent since the last call.
+    std::string Sent() {
+        FlushConsole();
+        std::string Bytes;
+        pollfd Readable{Master, POLLIN, 0};
+        while (poll(&Readable, 1, 50) > 0) {
+            char Block[4096];
+            const ssize_t Count = read(Master, Block, sizeof Block);
+            if (Count <= 0)
+                break;
+            Bytes.append(Block, static_cast<std::size_t>(Count));
+        }
+        return Bytes;
+    }
+
+    void Type(const std::string& Keys) {
+        ASSERT_EQ(write(Master, Keys.data(), Keys.size()), static_cast<ssize_t>(Keys.size()));
+        pollfd Readable{Slave, POLLIN, 0};
+        poll(&Readable, 1, 5000);
+    }
+};
+
+TEST_F(TerminalBackend, EveryByteFromDataIsAGlyph) {
+    Text Data;
+    for (int Code = 0; Code < 256; ++Code)
+        if (Code != 7 && Code != 9 && (Code < 10 || Code > 13) && (Code < 28 || Code > 31))
+            Data += static_cast<char>(Code);
+    for (std::size_t At = 0; At < Data.size(); At += 60)
+        PrintLine(Data.substr(At, 60));
+    PrintLine(Text("\x1b[2J\x1b]0;title\a\x9b"
+                   "31m",
+                   18));
+    const auto Screen = InterpretTerminal(Sent());
+    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    const auto Rows = Screen.AllRows();
+    std::string Shown;
+    for (const std::string& Each : Rows)
+        Shown += Each;
+    for (const char* Glyph : {" \u263A\u263B", "\u2190", "\u00E9", "\u2302", "\u00A2", "\u00A0"})
+        EXPECT_NE(Shown.find(Glyph), std::string::npos) << Glyph;
+    EXPECT_NE(std::find(Rows.begin(), Rows.end(), "\u2190[2J\u2190]0;title\u00A231m"), Rows.end())
+        << "ESC shows as its glyph and the bell rings instead of showing";
+    EXPECT_EQ(Screen.Bells, 1);
+}
+
+// The glyphs of an update, without its cursor moves.
+std::string GlyphBytes(const std::string& Update) {
+    std::string Glyphs;
+    for (std::size_t At = 0; At < Update.size(); ++At) {
+        if (Update[At] == '\x1b') {
+            At = Update.find_first_not_of("[0123456789;", At + 1);
+            continue;
+        }
+        if (Update[At] != '\r' && Update[At] != '\n')
+            Glyphs += Update[At];
+    }
+    return Glyphs;
+}
+
+TEST_F(TerminalBackend, OnlyChangedCellsAreSent) {
+    PrintText("Count:");
+    PrintNumber(12345);
+    Sent();
+    MoveToColumn(7);
+    PrintNumber(12346);
+    EXPECT_EQ(GlyphBytes(Sent()), "6 ") << "the changed digit, and the blank as a cursor move";
+
+    for (int Round = 0; Round < 10000; ++Round) {
+        MoveToColumn(7);
+        PrintNumber(Round % 10000);
+    }
+    MoveToColumn(7);
+    PrintNumber(12346);
+    EXPECT_LT(Sent().size(), 2000u) << "a field rewritten in place costs one update a refresh";
+    PrintText("");
+    EXPECT_EQ(Sent(), "") << "nothing changed";
+}
+
+TEST_F(TerminalBackend, FullRowThenLineEndMovesDownOnce) {
+    PrintText(Letters(80));
+    PrintLine("");
+    PrintText("next");
+    PrintText(Letters(75) + "!");
+    PrintText("?");
+    const auto Screen = InterpretTerminal(Sent());
+    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    EXPECT_EQ(Screen.RowText(22), Letters(80));
+    EXPECT_EQ(Screen.RowText(23), "next" + Letters(75) + "!");
+    EXPECT_EQ(Screen.RowText(24), "?");
+    EXPECT_EQ(Screen.Row, 24);
+    EXPECT_EQ(Screen.Column, 2);
+}
+
+TEST_F(TerminalBackend, ACursorPastTheEndIsAPendingWrapOnTheTerminal) {
+    PrintText(Letters(80));
+    std::string Output = Sent();
+    EXPECT_TRUE(InterpretTerminal(Output).WrapPending);
+    PrintText("Z");
+    Output += Sent();
+    const auto Screen = InterpretTerminal(Output);
+    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    EXPECT_EQ(Screen.RowText(23), Letters(80));
+    EXPECT_EQ(Screen.RowText(24), "Z");
+}
+
+std::vector<std::string> LinesOf(const testing::ScreenImage& Screen) {
+    std::vector<std::string> Lines;
+    for (const std::string& Line : Screen.AllRows())
+        if (Line.rfind("line ", 0) == 0)
+            Lines.push_back(Line);
+    return Lines;
+}
+
+TEST_F(TerminalBackend, ScrolledRowsReachTheScrollbackInOrder) {
+    std::vector<std::string> Expected;
+    for (int Number = 1; Number <= 60; ++Number) {
+        PrintLine("line " + std::to_string(Number));
+        Expected.push_back("line " + std::to_string(Number));
+    }
+    std::string Output = Sent();
+    auto Screen = InterpretTerminal(Output);
+    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    EXPECT_EQ(LinesOf(Screen), Expected);
+
+    PrintText("\f");
+    PrintText("top");
+    Output += Sent();
+    Screen = InterpretTerminal(Output);
+    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    Expected.resize(60 - 23);
+    EXPECT_EQ(LinesOf(Screen), Expected) << "the rest stood in the window that was cleared";
+    EXPECT_EQ(Screen.RowText(1), "top");
+    for (int Number = 2; Number <= 24; ++Number)
+        EXPECT_EQ(Screen.RowText(Number), "");
+}
+
+TEST_F(TerminalBackend, KeysWithAndWithoutACharacterCode) {
+    EXPECT_EQ(PollKey(), "");
+    struct Case {
+        const char* Typed;
+        Text Key;
+    };
+    const Case Cases[] = {
+        {"a", "a"},
+        {"\r", "\r"},
+        {"\x1bOP", Text("\0\x3b", 2)},
+        {"\x1b[11~", Text("\0\x3b", 2)},
+        {"\x1b[A", Text("\0\x48", 2)},
+        {"\x1b[1;5B", Text("\0\x50", 2)},
+        {"\x1b[24~", Text("\0\x86", 2)},
+        {"\x1b[3~", Text("\0\x53", 2)},
+        {"\xc3\xa9", "\x82"},
+    };
+    for (const Case& Each : Cases) {
+        Type(Each.Typed);
+        EXPECT_EQ(PollKey(), Each.Key) << Each.Typed + 1;
+        EXPECT_EQ(PollKey(), "") << Each.Typed + 1;
+    }
+}
+
+TEST_F(TerminalBackend, PollingModeIsLeftOnTheNextOutputAndAtTheEnd) {
+    termios Before{};
+    tcgetattr(Slave, &Before);
+    PollKey();
+    termios Polling{};
+    tcgetattr(Slave, &Polling);
+    EXPECT_EQ(Polling.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(Polling.c_cc[VMIN], 0);
+    EXPECT_EQ(Polling.c_cc[VTIME], 0);
+    PrintText("x");
+    termios After{};
+    tcgetattr(Slave, &After);
+    EXPECT_TRUE(SameMode(Before, After));
+    PollKey();
+    FlushConsole();
+    tcgetattr(Slave, &After);
+    EXPECT_TRUE(SameMode(Before, After));
+}
+
+// A process polling the keyboard that a signal ends.
+int PollUntilEnded() {
+    StartConsole();
+    PrintText("polling");
+    for (;;) {
+        PollKey();
+        PauseBriefly(2);
+    }
+}
+
+TEST(TerminalSignals, TheModeIsRestoredWhenASignalEndsThePolling) {
+    struct Case {
+        const char* Name;
+        int Signal;
+    };
+    for (const Case& Each : {Case{"interrupt key", SIGINT}, Case{"termination", SIGTERM}}) {
+        PtySession Session(PollUntilEnded);
+        ASSERT_TRUE(Session.WaitUntil([&] { return (Session.Mode().c_lflag & ICANON) == 0; }));
+        if (Each.Signal == SIGINT)
+            Session.SendKeys("\x03");
+        else
+            kill(Session.Child, SIGTERM);
+        const auto Outcome = Session.Finish();
+        EXPECT_EQ(Outcome.Status, 128 + Each.Signal) << Each.Name;
+        EXPECT_TRUE(SameMode(Outcome.Before, Outcome.After)) << Each.Name;
+        EXPECT_NE(Outcome.Output.find("polling"), std::string::npos) << Each.Name;
+    }
+}
+
+TEST(RealBinary, TheBannerOnATerminalAndTheModeUnchanged) {
+    testing::TempDir Directory;
+    struct Case {
+        std::vector<std::string> Arguments;
+        int Status;
+    };
+    for (const Case& Each : {Case{{"/?"}, 0}, Case{{"missing.txt"}, 1}}) {
+        const std::vector<std::string>& Arguments = Each.Arguments;
+        PtySession Session(Arguments, Directory.Path);
+        const auto Outcome = Session.Finish();
+        EXPECT_EQ(Outcome.Status, Each.Status) << Arguments[0];
+        const auto Screen = InterpretTerminal(Outcome.Output);
+        EXPECT_EQ(Screen.Faults, std::vector<std::string>{}) << Arguments[0];
+        const auto Rows = Screen.AllRows();
+        EXPECT_NE(std::find(Rows.begin(), Rows.end(), "ZANK - Quorvane v0.02"), Rows.end())
+            << Outcome.Output;
+        EXPECT_TRUE(SameMode(Outcome.Before, Outcome.After)) << Arguments[0];
+    }
+}
+
+TEST(RealBinary, RedirectedOutputGetsEveryByteByTheEnd) {
+    testing::TempDir Directory;
+    const auto Outcome = testing::RunZank({"/?"}, Directory.Path);
+    EXPECT_EQ(Outcome.Status, 0);
+    EXPECT_EQ(Outcome.Output.rfind("\r\nZANK - Quorvane v0.02\r\n", 0), 0u) << Outcome.Output;
+}
+
+TEST(RealBinary, AClosedPipeOnStandardOutputIsIgnored) {
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    close(Pipe[0]);
+    const pid_t Child = fork();
+    if (Child == 0) {
+        const int Nothing = open("/dev/null", O_RDONLY);
+        dup2(Nothing, 0);
+        dup2(Pipe[1], 1);
+        dup2(Pipe[1], 2);
+        execl(ZANK_BINARY, ZANK_BINARY, "/?", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(Pipe[1]);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
+}
+
+} // namespace
+} // namespace zank

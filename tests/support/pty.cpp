@@ -1,0 +1,341 @@
+#include "support/pty.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+namespace zank::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int StatusOf(int WaitStatus) {
+    return WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
+}
+
+// The child's side: the slave becomes its controlling terminal and standard streams.
+void BecomeTerminalChild(int Master, int Slave) {
+    close(Master);
+    if (login_tty(Slave) != 0)
+        _exit(126);
+}
+
+} // namespace
+
+void PtySession::Open() {
+    winsize Size{};
+    Size.ws_row = 24;
+    Size.ws_col = 80;
+    if (openpty(&Master, &Slave, nullptr, nullptr, &Size) != 0)
+        throw std::runtime_error("openpty failed");
+    fcntl(Master, F_SETFD, FD_CLOEXEC);
+    tcgetattr(Slave, &Before);
+}
+
+PtySession::PtySession(const std::vector<std::string>& Arguments, const std::string& Directory,
+                       const std::string& InputPath) {
+    Open();
+    Child = fork();
+    if (Child == 0) {
+        BecomeTerminalChild(Master, Slave);
+        if (!InputPath.empty()) {
+            const int Input = open(InputPath.c_str(), O_RDONLY);
+            if (Input < 0 || dup2(Input, 0) < 0)
+                _exit(127);
+            close(Input);
+        }
+        if (chdir(Directory.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> Argv{const_cast<char*>(ZANK_BINARY)};
+        for (const std::string& Argument : Arguments)
+            Argv.push_back(const_cast<char*>(Argument.c_str()));
+        Argv.push_back(nullptr);
+        execv(ZANK_BINARY, Argv.data());
+        _exit(127);
+    }
+}
+
+PtySession::PtySession(const std::function<int()>& Body) {
+    Open();
+    Child = fork();
+    if (Child == 0) {
+        BecomeTerminalChild(Master, Slave);
+        _exit(Body());
+    }
+}
+
+PtySession::~PtySession() {
+    if (Child > 0) {
+        kill(Child, SIGKILL);
+        waitpid(Child, nullptr, 0);
+    }
+    close(Master);
+    close(Slave);
+}
+
+void PtySession::SendKeys(const std::string& Bytes) {
+    std::size_t Sent = 0;
+    while (Sent < Bytes.size()) {
+        const ssize_t Count = write(Master, Bytes.data() + Sent, Bytes.size() - Sent);
+        if (Count < 0 && errno != EINTR)
+            throw std::runtime_error("cannot type at the terminal");
+        if (Count > 0)
+            Sent += static_cast<std::size_t>(Count);
+    }
+}
+
+void PtySession::ReadAvailable(int TimeoutMs) {
+    pollfd Readable{Master, POLLIN, 0};
+    if (poll(&Readable, 1, TimeoutMs) <= 0)
+        return;
+    char Bytes[4096];
+    const ssize_t Count = read(Master, Bytes, sizeof Bytes);
+    if (Count > 0)
+        Output.append(Bytes, static_cast<std::size_t>(Count));
+}
+
+bool PtySession::WaitUntil(const std::function<bool()>& Condition, int TimeoutMs) {
+    const auto Deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+    while (!Condition()) {
+        if (Clock::now() >= Deadline)
+            return false;
+        ReadAvailable(10);
+    }
+    return true;
+}
+
+bool PtySession::WaitForOutput(const std::string& Wanted, int TimeoutMs) {
+    return WaitUntil([&] { return Output.find(Wanted) != std::string::npos; }, TimeoutMs);
+}
+
+termios PtySession::Mode() const {
+    termios Now{};
+    tcgetattr(Slave, &Now);
+    return Now;
+}
+
+PtyOutcome PtySession::Finish(int TimeoutMs) {
+    PtyOutcome Outcome;
+    int WaitStatus = 0;
+    const bool Ended =
+        WaitUntil([&] { return waitpid(Child, &WaitStatus, WNOHANG) == Child; }, TimeoutMs);
+    if (!Ended) {
+        kill(Child, SIGKILL);
+        waitpid(Child, &WaitStatus, 0);
+    }
+    Child = -1;
+    pollfd Readable{Master, POLLIN, 0};
+    while (poll(&Readable, 1, 50) > 0)
+        ReadAvailable(0);
+    Outcome.Status = StatusOf(WaitStatus);
+    Outcome.Output = Output;
+    Outcome.Before = Before;
+    Outcome.After = Mode();
+    return Outcome;
+}
+
+bool SameMode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// ---- The screen interpreter ----
+
+namespace {
+
+constexpr int Width = 80;
+constexpr int Height = 24;
+
+struct Interpreter {
+    ScreenImage& Screen;
+    const std::string& Bytes;
+    std::size_t At = 0;
+
+    void Fault(const std::string& What) {
+        Screen.Faults.push_back(What + " at byte " + std::to_string(At));
+    }
+
+    void LineFeed() {
+        if (Screen.Row < Height) {
+            ++Screen.Row;
+            return;
+        }
+        Screen.ScrolledOff.push_back(Screen.Rows.front());
+        Screen.Rows.erase(Screen.Rows.begin());
+        Screen.Rows.emplace_back(Width, U' ');
+    }
+
+    void Glyph(char32_t Point) {
+        if (Screen.WrapPending) {
+            Screen.WrapPending = false;
+            Screen.Column = 1;
+            LineFeed();
+        }
+        Screen.Rows[Screen.Row - 1][Screen.Column - 1] = Point;
+        if (Screen.Column == Width)
+            Screen.WrapPending = true;
+        else
+            ++Screen.Column;
+    }
+
+    // Terminals differ on whether a row move settles a pending wrap; the console never asks.
+    void NotWhileWrapPending(const char* What) {
+        if (Screen.WrapPending)
+            Fault(std::string(What) + " while a wrap is pending");
+    }
+
+    void Sequence() {
+        std::size_t End = At + 2;
+        int Count = 0;
+        bool HasCount = false;
+        while (End < Bytes.size() && Bytes[End] >= '0' && Bytes[End] <= '9') {
+            Count = Count * 10 + (Bytes[End] - '0');
+            HasCount = true;
+            ++End;
+        }
+        if (End >= Bytes.size()) {
+            Fault("unfinished escape sequence");
+            At = End;
+            return;
+        }
+        const int Steps = HasCount ? Count : 1;
+        switch (Bytes[End]) {
+        case 'A':
+            NotWhileWrapPending("cursor up");
+            Screen.Row = std::max(1, Screen.Row - Steps);
+            break;
+        case 'B':
+            NotWhileWrapPending("cursor down");
+            Screen.Row = std::min(Height, Screen.Row + Steps);
+            break;
+        case 'G':
+            Screen.Column = std::clamp(Steps, 1, Width);
+            Screen.WrapPending = false;
+            break;
+        case 'K':
+            NotWhileWrapPending("erase");
+            if (HasCount && Count != 0)
+                Fault("erase other than to the end of the row");
+            for (int Column = Screen.Column; Column <= Width; ++Column)
+                Screen.Rows[Screen.Row - 1][Column - 1] = U' ';
+            break;
+        default:
+            Fault("unexpected escape sequence ending in byte " +
+                  std::to_string(static_cast<unsigned char>(Bytes[End])));
+        }
+        At = End + 1;
+    }
+
+    void Utf8Glyph() {
+        const unsigned char Lead = Bytes[At];
+        const int Length = Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC0 ? 2 : 0;
+        if (Length == 0 || At + Length > Bytes.size()) {
+            Fault("bad UTF-8");
+            ++At;
+            return;
+        }
+        char32_t Point = Lead & (0x7F >> Length);
+        for (int Next = 1; Next < Length; ++Next) {
+            const unsigned char Byte = Bytes[At + Next];
+            if ((Byte & 0xC0) != 0x80) {
+                Fault("bad UTF-8");
+                ++At;
+                return;
+            }
+            Point = Point << 6 | (Byte & 0x3F);
+        }
+        if (Point < 0xA0)
+            Fault("C1 control code");
+        Glyph(Point);
+        At += Length;
+    }
+
+    void Run() {
+        while (At < Bytes.size()) {
+            const unsigned char Byte = Bytes[At];
+            if (Byte == '\x1b' && At + 1 < Bytes.size() && Bytes[At + 1] == '[') {
+                Sequence();
+            } else if (Byte == '\r') {
+                Screen.Column = 1;
+                Screen.WrapPending = false;
+                ++At;
+            } else if (Byte == '\n') {
+                NotWhileWrapPending("line feed");
+                LineFeed();
+                ++At;
+            } else if (Byte == '\a') {
+                ++Screen.Bells;
+                ++At;
+            } else if (Byte < 0x20 || Byte == 0x7F) {
+                Fault("raw control byte " + std::to_string(Byte));
+                ++At;
+            } else if (Byte < 0x80) {
+                Glyph(Byte);
+                ++At;
+            } else {
+                Utf8Glyph();
+            }
+        }
+    }
+};
+
+} // namespace
+
+ScreenImage InterpretTerminal(const std::string& Output, int StartRow) {
+    ScreenImage Screen;
+    Screen.Rows.assign(Height, std::u32string(Width, U' '));
+    Screen.Row = StartRow;
+    Interpreter{Screen, Output}.Run();
+    return Screen;
+}
+
+std::string Utf8(const std::u32string& Text) {
+    std::string Bytes;
+    for (char32_t Point : Text) {
+        if (Point < 0x80) {
+            Bytes += static_cast<char>(Point);
+        } else if (Point < 0x800) {
+            Bytes += static_cast<char>(0xC0 | Point >> 6);
+            Bytes += static_cast<char>(0x80 | (Point & 0x3F));
+        } else {
+            Bytes += static_cast<char>(0xE0 | Point >> 12);
+            Bytes += static_cast<char>(0x80 | (Point >> 6 & 0x3F));
+            Bytes += static_cast<char>(0x80 | (Point & 0x3F));
+        }
+    }
+    return Bytes;
+}
+
+namespace {
+
+std::string Trimmed(const std::u32string& Row) {
+    const std::size_t End = Row.find_last_not_of(U' ');
+    return Utf8(End == std::u32string::npos ? std::u32string() : Row.substr(0, End + 1));
+}
+
+} // namespace
+
+std::string ScreenImage::RowText(int Row) const {
+    return Trimmed(Rows.at(Row - 1));
+}
+
+std::vector<std::string> ScreenImage::AllRows() const {
+    std::vector<std::string> All;
+    for (const std::u32string& Row : ScrolledOff)
+        All.push_back(Trimmed(Row));
+    for (const std::u32string& Row : Rows)
+        All.push_back(Trimmed(Row));
+    return All;
+}
+
+} // namespace zank::testing

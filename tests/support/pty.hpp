@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+namespace zank::testing {
+
+struct PtyOutcome {
+    int Status = -1;    // exit status, or 128 + signal
+    std::string Output; // every byte the child wrote to the terminal
+    termios Before{};   // the terminal's mode before the child started
+    termios After{};    // and after it ended
+};
+
+// A child process on a new 80x24 pseudo-terminal that is its controlling terminal and its
+// standard input, output and error. The test holds the master side (and the slave, so the
+// terminal's mode can be read at any time). A child still running at the end is killed.
+struct PtySession {
+    // Runs ZANK_BINARY with Arguments in Directory; with an InputPath, standard input comes
+    // from that file instead of the terminal.
+    PtySession(const std::vector<std::string>& Arguments, const std::string& Directory,
+               const std::string& InputPath = "");
+    // Runs Body in a forked child; its result is the child's exit status.
+    explicit PtySession(const std::function<int()>& Body);
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    // Types Bytes at the terminal, as a user's keystrokes.
+    void SendKeys(const std::string& Bytes);
+    // Reads the child's output until Condition holds or TimeoutMs pass; false on the timeout.
+    bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = 10000);
+    bool WaitForOutput(const std::string& Wanted, int TimeoutMs = 10000);
+    // The terminal's mode now.
+    termios Mode() const;
+    // Reads until the child has ended (killing it after TimeoutMs) and drains the rest.
+    PtyOutcome Finish(int TimeoutMs = 10000);
+
+    std::string Output;
+    int Master = -1;
+    int Slave = -1;
+    pid_t Child = -1;
+    termios Before{};
+
+  private:
+    void Open();
+    void ReadAvailable(int TimeoutMs);
+};
+
+bool SameMode(const termios& a, const termios& b);
+
+// What an 80x24 terminal shows after the given output, for checking the screen a user sees.
+// The interpreter knows exactly what the console may send: UTF-8 glyphs, CR, LF, BEL and
+// the sequences ESC [ n A, B, G and K. Anything else (a raw control byte, another escape
+// sequence, a C1 code, bad UTF-8) is noted in Faults.
+struct ScreenImage {
+    std::vector<std::u32string> Rows; // 24 rows of 80 glyphs
+    std::vector<std::u32string> ScrolledOff;
+    int Row = 24;
+    int Column = 1;
+    bool WrapPending = false;
+    int Bells = 0;
+    std::vector<std::string> Faults;
+
+    // Row (1-24) as UTF-8, trailing blanks dropped.
+    std::string RowText(int Row) const;
+    // Every row that scrolled off and then the window, one UTF-8 string a row.
+    std::vector<std::string> AllRows() const;
+};
+
+// StartRow is the row that the cursor stands on before the output (column 1).
+ScreenImage InterpretTerminal(const std::string& Output, int StartRow = 24);
+
+std::string Utf8(const std::u32string& Text);
+
+} // namespace zank::testing
