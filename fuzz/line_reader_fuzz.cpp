@@ -25,6 +25,15 @@ void CheckReadBack(TextView Bytes, const ExpectedLine& Line) {
     Check(Buffer == Wanted, "ReadAt differs from the file's bytes");
 }
 
+// A read-back may start anywhere, also inside a line or after the byte 26.
+void CheckReadBackAnywhere(TextView Bytes) {
+    const std::size_t Last = Bytes.size() < 300 ? Bytes.size() : 300;
+    for (std::size_t Start = 0; Start < Last; ++Start)
+        Check(ReadLineAt(PositionChannel, static_cast<std::int32_t>(Start + 1), 80) ==
+                  TextView(ExpectedLineAt(Bytes, Start).Bytes).substr(0, 80),
+              "ReadLineAt inside the file differs from the line there");
+}
+
 void CheckPastTheLines(TextView Bytes) {
     const auto End = static_cast<std::int32_t>(ReadableEnd(Bytes));
     const auto Size = static_cast<std::int32_t>(Bytes.size());
@@ -54,6 +63,7 @@ void ReadEveryLine(TextView Bytes) {
     Check(Position == static_cast<std::int32_t>(ReadableEnd(Bytes)),
           "the consumed counts do not add up to the end");
     CheckPastTheLines(Bytes);
+    CheckReadBackAnywhere(Bytes);
 }
 
 } // namespace

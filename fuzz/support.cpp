@@ -104,7 +104,7 @@ std::size_t ReadableEnd(TextView Bytes) {
 }
 
 ExpectedLine ExpectedLineAt(TextView Bytes, std::size_t Start) {
-    const std::size_t End = ReadableEnd(Bytes);
+    const std::size_t End = Start + ReadableEnd(Bytes.substr(Start));
     ExpectedLine Line;
     Line.Start = static_cast<std::int32_t>(Start);
     std::size_t Next = Start;

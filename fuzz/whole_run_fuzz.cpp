@@ -22,21 +22,34 @@ constexpr std::size_t LineCap = 25000;
 constexpr std::size_t RecordSize = 82;
 constexpr std::size_t PieceLimit = 1200;
 
-int RunOn(TextView Bytes) {
+struct Ending {
+    int Status = -1;
+    Text Console;
+};
+
+Ending RunOn(TextView Bytes) {
     WriteBytes("tag.txt", Bytes);
     std::remove("out.txt");
     StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
     RunState Run;
-    int Status = -1;
+    Ending Result;
     try {
         ProgramDriver(Run, {"tag.txt", "out.txt"});
     } catch (const ProcessEnd& End) {
-        Status = End.Status;
+        Result.Status = End.Status;
     } catch (const Failure& Caught) {
         Broken("failure " + std::to_string(Caught.Code) + " escaped the trap");
     }
-    TakeStreamOutput();
-    return Status;
+    Result.Console = TakeStreamOutput();
+    return Result;
+}
+
+// The run ends through the closing report, after the message of its one failure if any.
+void CheckEnding(const Ending& Result, bool TooLong) {
+    Check(Result.Status == (TooLong ? 1 : 0), "the run ended with an unexpected status");
+    Check(Result.Console.find("ZANK took ") != Text::npos, "the run has no closing report");
+    Check((Result.Console.find("\r\nIllegal function call\r\n") != Text::npos) == TooLong,
+          TooLong ? "a line too long for a text is not reported" : "the run reported a failure");
 }
 
 Text FixedOf(TextView Line) {
@@ -125,13 +138,13 @@ extern "C" int LLVMFuzzerInitialize(int* ArgumentCount, char*** Arguments) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     const TextView Bytes(reinterpret_cast<const char*>(Data), Size);
-    const int Status = RunOn(Bytes);
+    const Ending Result = RunOn(Bytes);
     Check(ReadBytes("tag.txt") == Bytes, "the tag file changed");
     const std::vector<ExpectedLine> Lines = ExpectedLines(Bytes, LineCap);
     const bool TooLong = std::any_of(Lines.begin(), Lines.end(), [](const ExpectedLine& Line) {
         return Line.Bytes.size() > MaxTextLength;
     });
-    Check(Status == (TooLong ? 1 : 0), "the run ended with an unexpected status");
+    CheckEnding(Result, TooLong);
     const std::vector<Text> Records = RecordsOf(ReadBytes("out.txt"));
     if (TooLong)
         return 0;
