@@ -1,19 +1,70 @@
 #include "app/closing_report.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
 #include "services/console.hpp"
 #include "services/files.hpp"
 
 namespace zank {
 
+namespace {
+
+constexpr double SecondsPerDay = 86400;
+// Far beyond any run; keeps the hours within a 64-bit integer.
+constexpr double LongestElapsed = 1e12;
+
+// The clock starts again from 0 at midnight: a negative difference is a run across it.
+double SecondsSince(double StartTime) {
+    double Difference = static_cast<double>(ClockSeconds()) - StartTime;
+    if (Difference < 0)
+        Difference += SecondsPerDay;
+    return Difference;
+}
+
+Text TwoDigits(std::int64_t Field) {
+    const Text Digits = std::to_string(Field);
+    return Field < 10 ? "0" + Digits : Digits;
+}
+
+} // namespace
+
+Text FormatElapsed(double Seconds) {
+    if (!(Seconds >= 0))
+        Seconds = 0;
+    Seconds = std::min(Seconds, LongestElapsed);
+    const auto Hours = static_cast<std::int64_t>(std::floor(Seconds / 3600));
+    const double AfterHours = Seconds - 3600.0 * static_cast<double>(Hours);
+    const auto Minutes = static_cast<std::int64_t>(std::floor(AfterHours / 60));
+    const auto WholeSeconds =
+        static_cast<std::int64_t>(std::floor(AfterHours - 60.0 * static_cast<double>(Minutes)));
+    return TwoDigits(Hours) + ":" + TwoDigits(Minutes) + ":" + TwoDigits(WholeSeconds);
+}
+
+void ShowNotice() {
+    PrintLine("");
+    PrintLine("While we can make no guarantees as the suitability of this");
+    PrintLine("program we hope that it is useful.  Comments and questions may");
+    PrintLine("be sent electronically to:");
+    PrintLine("    Jo Example zank@example.com");
+    PrintLine("or via U.S. Snail... ahem, U.S. Mail to:");
+    PrintLine("    Quorvane");
+    PrintLine("    1 Example Lane");
+    PrintLine("    Exampleville, EX 00000");
+}
+
 void FinishRun(RunState& Run) {
     CloseFiles({});
+    const double ElapsedSeconds = SecondsSince(Run.StartTime) + 0.5;
+    PrintLine("");
+    PrintLine("");
+    PrintText("ZANK took ");
+    PrintText(FormatElapsed(ElapsedSeconds));
+    PrintLine(" to do whatever it did.");
+    ShowNotice();
     throw ProcessEnd{Run.Trap.FailuresTaken > 0 ? 1 : 0};
 }
-
-Text FormatElapsed(double) {
-    return "00:00:00";
-}
-
-void ShowNotice() {}
 
 } // namespace zank

@@ -1,12 +1,148 @@
 #include "app/error_trap.hpp"
 
+#include <exception>
+
 #include "app/closing_report.hpp"
 #include "services/console.hpp"
+#include "services/files.hpp"
 
 namespace zank {
 
-Text ErrorText(int) {
+namespace {
+
+struct MessageEntry {
+    int Code;
+    const char* Text;
+};
+
+constexpr MessageEntry MessageTable[] = {
+    {1, "NEXT without FOR"},
+    {2, "Syntax error"},
+    {3, "RETURN without GOSUB"},
+    {4, "Out of DATA"},
+    {5, "Illegal function call"},
+    {6, "Overflow"},
+    {7, "Out of memory"},
+    {8, "Label not defined"},
+    {9, "Subscript out of range"},
+    {10, "Duplicate definition"},
+    {11, "Division by zero"},
+    {12, "Illegal in direct mode"},
+    {13, "Type mismatch"},
+    {14, "Out of string space"},
+    {16, "String formula too complex"},
+    {17, "Cannot continue"},
+    {18, "Function not defined"},
+    {19, "No RESUME"},
+    {20, "RESUME without error"},
+    {24, "Device timeout"},
+    {25, "Device fault"},
+    {26, "FOR without NEXT"},
+    {27, "Out of paper"},
+    {29, "WHILE without WEND"},
+    {30, "WEND without WHILE"},
+    {33, "Duplicate label"},
+    {35, "Subprogram not defined"},
+    {37, "Argument-count mismatch"},
+    {38, "Array not defined"},
+    {40, "Variable required"},
+    {50, "FIELD overflow"},
+    {51, "Internal error"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {54, "Bad file mode"},
+    {55, "File already open"},
+    {56, "FIELD statement active"},
+    {57, "Device I/O error"},
+    {58, "File already exists"},
+    {59, "Bad record length"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {63, "Bad record number"},
+    {64, "Bad file name"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {69, "Communication-buffer overflow"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {73, "Feature unavailable"},
+    {74, "Rename across disks"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+    {80, "Feature removed"},
+    {81, "Invalid name"},
+    {82, "Table not found"},
+    {83, "Index not found"},
+    {84, "Invalid column"},
+    {85, "No current record"},
+    {86, "Duplicate value for unique index"},
+    {87, "Invalid operation on null index"},
+    {88, "Database needs repair"},
+    {89, "Insufficient ISAM buffers"},
+};
+
+// The codes whose message AbortRun can show; every other code is unprintable there.
+struct CodeRange {
+    int First;
+    int Last;
+};
+
+constexpr CodeRange PrintableWhenAborting[] = {
+    {2, 7},   {9, 11},  {13, 14}, {16, 16}, {19, 20}, {24, 25},
+    {27, 27}, {40, 40}, {50, 59}, {61, 64}, {67, 76}, {80, 80},
+};
+
+constexpr int HighestCode = 255;
+
+constexpr TextView TrapLocation = " in ZANK (error trap)";
+constexpr TextView ClosingLocation = " in ZANK (closing report)";
+constexpr TextView StartLocation = " in ZANK (start)";
+
+bool IsPrintableWhenAborting(int Code) {
+    for (const CodeRange& Range : PrintableWhenAborting)
+        if (Code >= Range.First && Code <= Range.Last)
+            return true;
+    return false;
+}
+
+void CloseEveryChannel() {
+    try {
+        CloseFiles({});
+    } catch (const Failure&) {
+        // The process is stopping; what could not be closed stays as it is.
+    } catch (const std::exception&) {
+    }
+}
+
+void DiscardWaitingKeys() {
+    while (!PollKey().empty()) {
+    }
+}
+
+void WaitForReturnKey() {
+    PrintLine("");
+    PrintText("Hit any key to return to system");
+    // Polling before the pause too keeps the keys typed during it from being echoed.
+    DiscardWaitingKeys();
+    PauseBriefly(300);
+    DiscardWaitingKeys();
+    WaitForKey();
+    DiscardWaitingKeys();
+    PrintLine("");
+}
+
+} // namespace
+
+Text ErrorText(int Code) {
+    for (const MessageEntry& Each : MessageTable)
+        if (Each.Code == Code)
+            return Each.Text;
     return "Unidentifed Error";
+}
+
+Text AbortText(int Code) {
+    return IsPrintableWhenAborting(Code) ? ErrorText(Code) : Text("Unprintable error");
 }
 
 void InstallErrorTrap(RunState& Run) {
@@ -14,26 +150,50 @@ void InstallErrorTrap(RunState& Run) {
     Run.Trap.Code = 0;
 }
 
+void ErrorTrap(RunState& Run, int Code) {
+    if (!Run.Trap.Installed)
+        AbortRun(AbortText(Code), StartLocation);
+    if (Run.Trap.Busy || Code < 1 || Code > HighestCode)
+        AbortRun(AbortText(Code), TrapLocation);
+    Run.Trap.Code = static_cast<ErrorCode>(Code);
+    Run.Trap.Busy = true;
+    ++Run.Trap.FailuresTaken;
+    try {
+        const Text Message = ErrorText(Run.Trap.Code);
+        PrintLine("");
+        PrintLine(Message);
+    } catch (const Failure& Again) {
+        AbortRun(AbortText(Again.Code), TrapLocation);
+    }
+    Run.Trap.Code = 0;
+    Run.Trap.Busy = false;
+}
+
 void RunUnderTrap(RunState& Run, const std::function<void()>& Steps) {
     try {
         Steps();
     } catch (const Failure& Caught) {
-        ++Run.Trap.FailuresTaken;
-        PrintLine("");
-        PrintLine(ErrorText(Caught.Code));
+        ErrorTrap(Run, Caught.Code);
     }
-    FinishRun(Run);
+    for (int Pass = 1;; ++Pass) {
+        try {
+            FinishRun(Run);
+        } catch (const Failure& Caught) {
+            if (Pass >= ClosingPassLimit)
+                AbortRun(AbortText(Caught.Code), ClosingLocation);
+            ErrorTrap(Run, Caught.Code);
+        }
+    }
 }
 
 void AbortRun(TextView Message, TextView Location) {
     PrintLine("");
     PrintText(Message);
     PrintLine(Location);
+    CloseEveryChannel();
+    if (ConsoleOutputMode() == OutputMode::Screen && ConsoleInputMode() == InputMode::Keyboard)
+        WaitForReturnKey();
     throw ProcessEnd{255};
-}
-
-Text AbortText(int) {
-    return "Unprintable error";
 }
 
 } // namespace zank

@@ -6,15 +6,24 @@
 
 namespace zank {
 
-// The message of an error code.
+// The message of an error code; "Unidentifed Error" for a code the table lacks.
 Text ErrorText(int Code);
+// From here on every failure goes to ErrorTrap.
 void InstallErrorTrap(RunState& Run);
+// Takes a failure: a line end and the code's message. A failure it cannot take (not
+// installed, already busy, or no code from 1 to 255) ends the process through AbortRun.
+void ErrorTrap(RunState& Run, int Code);
 // Runs Steps under the trap, then the closing report; never returns. A failure in Steps
-// or in the closing report prints its message and (re)starts the closing report.
+// or in the closing report goes to the trap, and the closing report starts again.
 [[noreturn]] void RunUnderTrap(RunState& Run, const std::function<void()>& Steps);
-// Stops the process when a failure cannot go to the trap. Ends in ProcessEnd{255}.
+// Stops the process when a failure cannot go to the trap: the message and its location,
+// every channel closed, a key wait on a terminal, then ProcessEnd{255}.
 [[noreturn]] void AbortRun(TextView Message, TextView Location);
 // The message AbortRun shows for a numbered failure.
 Text AbortText(int Code);
+
+// Passes of the closing report after which a failure that keeps coming back ends the run
+// through AbortRun.
+constexpr int ClosingPassLimit = 4;
 
 } // namespace zank

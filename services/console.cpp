@@ -868,12 +868,16 @@ void MoveToColumn(int Column) {
 
 Text PollKey() {
     ConsoleCall Call;
+    // Keyboard mode comes before the owed output, so a key pressed as soon as a prompt
+    // shows is not echoed.
+    const bool Terminal = Console.Input == InputMode::Keyboard && !Console.Virtual;
+    if (Terminal)
+        EnterKeyMode();
     SendOwed();
     if (Console.Input == InputMode::Stream)
         return TakeStreamByte();
-    if (Console.Virtual)
+    if (!Terminal)
         return TakeQueuedKey();
-    EnterKeyMode();
     return TakeTerminalKey();
 }
 
@@ -934,8 +938,8 @@ void WaitForKey() {
     }
     {
         ConsoleCall Call;
-        SendOwed();
         EnterKeyMode();
+        SendOwed();
     }
     // The wait itself is outside any call, so a signal ends the process at once.
     while (Console.KeyBytes.empty()) {

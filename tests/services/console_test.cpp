@@ -537,6 +537,9 @@ TEST(RealBinary, TheBannerOnATerminalAndTheModeUnchanged) {
     for (const Case& Each : {Case{{"/?"}, 0}, Case{{"missing.txt"}, 1}}) {
         const std::vector<std::string>& Arguments = Each.Arguments;
         PtySession Session(Arguments, Directory.Path);
+        // The usage screen waits ten seconds for a key; a key ends it at once.
+        if (Arguments[0] == "/?" && Session.WaitForOutput("seconds"))
+            Session.SendKeys("x");
         const auto Outcome = Session.Finish();
         EXPECT_EQ(Outcome.Status, Each.Status) << Arguments[0];
         const auto Screen = InterpretTerminal(Outcome.Output);

@@ -1,0 +1,105 @@
+#include "app/closing_report.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "services/console.hpp"
+
+namespace zank {
+namespace {
+
+TEST(FormatElapsed, WholeSecondsRoundedDown) {
+    struct Case {
+        double Seconds;
+        const char* Shown;
+    };
+    const Case Cases[] = {
+        {0, "00:00:00"},       {0.9, "00:00:00"},
+        {59.99, "00:00:59"},   {60, "00:01:00"},
+        {3600, "01:00:00"},    {3725.9, "01:02:05"},
+        {35999.9, "09:59:59"}, {36000, "10:00:00"},
+        {86399.5, "23:59:59"}, {86400.5, "24:00:00"},
+        {359999, "99:59:59"},  {360000, "100:00:00"},
+        {-0.5, "00:00:00"},    {-32400, "00:00:00"},
+        {-86400, "00:00:00"},  {std::nan(""), "00:00:00"},
+    };
+    for (const Case& Each : Cases)
+        EXPECT_EQ(FormatElapsed(Each.Seconds), Each.Shown) << Each.Seconds;
+}
+
+const char* const Notice = "\r\n"
+                           "While we can make no guarantees as the suitability of this\r\n"
+                           "program we hope that it is useful.  Comments and questions may\r\n"
+                           "be sent electronically to:\r\n"
+                           "    Jo Example zank@example.com\r\n"
+                           "or via U.S. Snail... ahem, U.S. Mail to:\r\n"
+                           "    Quorvane\r\n"
+                           "    1 Example Lane\r\n"
+                           "    Exampleville, EX 00000\r\n";
+
+TEST(ShowNotice, NineRows) {
+    StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+    ShowNotice();
+    EXPECT_EQ(TakeStreamOutput(), Notice);
+}
+
+float ClockReading = 0;
+float FixedClock() {
+    return ClockReading;
+}
+
+class ClosingReportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+        SetClockSource(FixedClock);
+    }
+    void TearDown() override { SetClockSource(nullptr); }
+
+    // Runs FinishRun from StartTime to the clock reading Now; gives the exit status.
+    int FinishAt(float Start, float Now) {
+        Run.StartTime = Start;
+        ClockReading = Now;
+        try {
+            FinishRun(Run);
+        } catch (const ProcessEnd& End) {
+            return End.Status;
+        }
+        return -1;
+    }
+
+    RunState Run;
+};
+
+TEST_F(ClosingReportTest, ReportsTheRunRoundedToTheNearestSecond) {
+    struct Case {
+        float Start;
+        float Now;
+        const char* Shown;
+    };
+    const Case Cases[] = {
+        {100, 100.4f, "00:00:00"},  {100, 100.5f, "00:00:01"},    {100, 159.5f, "00:01:00"},
+        {100, 3825.4f, "01:02:05"}, {100, 36099.4f, "09:59:59"},  {100, 110, "00:00:10"},
+        {86399, 1, "00:00:02"},     {86390.5f, 0.5f, "00:00:10"}, {50000, 49999, "23:59:59"},
+    };
+    for (const Case& Each : Cases) {
+        EXPECT_EQ(FinishAt(Each.Start, Each.Now), 0);
+        EXPECT_EQ(TakeStreamOutput(),
+                  Text("\r\n\r\nZANK took ") + Each.Shown + " to do whatever it did.\r\n" + Notice)
+            << Each.Start << " to " << Each.Now;
+    }
+}
+
+TEST_F(ClosingReportTest, EndsWithStatusOneAfterAFailureWasTaken) {
+    Run.Trap.FailuresTaken = 1;
+    EXPECT_EQ(FinishAt(0, 0), 1);
+}
+
+TEST_F(ClosingReportTest, TheReportRowHoldsFortyOneCharacters) {
+    FinishAt(0, 0);
+    const Text Console = TakeStreamOutput();
+    EXPECT_EQ(Console.find("\r\n", 4) - 4, 41u);
+}
+
+} // namespace
+} // namespace zank

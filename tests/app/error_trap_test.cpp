@@ -1,0 +1,205 @@
+#include "app/error_trap.hpp"
+
+#include <gtest/gtest.h>
+
+#include "services/console.hpp"
+
+namespace zank {
+namespace {
+
+TEST(ErrorText, MessagesAndTheFallBack) {
+    struct Case {
+        int Code;
+        const char* Message;
+    };
+    const Case Cases[] = {
+        {1, "NEXT without FOR"},
+        {5, "Illegal function call"},
+        {6, "Overflow"},
+        {7, "Out of memory"},
+        {14, "Out of string space"},
+        {37, "Argument-count mismatch"},
+        {52, "Bad file name or number"},
+        {53, "File not found"},
+        {55, "File already open"},
+        {61, "Disk full"},
+        {64, "Bad file name"},
+        {69, "Communication-buffer overflow"},
+        {75, "Path/File access error"},
+        {76, "Path not found"},
+        {89, "Insufficient ISAM buffers"},
+        {0, "Unidentifed Error"},
+        {15, "Unidentifed Error"},
+        {60, "Unidentifed Error"},
+        {77, "Unidentifed Error"},
+        {90, "Unidentifed Error"},
+        {255, "Unidentifed Error"},
+        {-1, "Unidentifed Error"},
+    };
+    for (const Case& Each : Cases)
+        EXPECT_EQ(ErrorText(Each.Code), Each.Message) << Each.Code;
+}
+
+TEST(ErrorText, HoldsSixtyFourCodesAndSkipsTheOthers) {
+    const int Skipped[] = {15, 21, 22, 23, 28, 31, 32, 34, 36, 39, 41, 42, 43,
+                           44, 45, 46, 47, 48, 49, 60, 65, 66, 77, 78, 79};
+    int Known = 0;
+    for (int Code = 1; Code <= 255; ++Code)
+        if (ErrorText(Code) != "Unidentifed Error")
+            ++Known;
+    EXPECT_EQ(Known, 64);
+    for (int Code : Skipped)
+        EXPECT_EQ(ErrorText(Code), "Unidentifed Error") << Code;
+}
+
+TEST(AbortText, ShowsOnlyTheListedCodes) {
+    const int Listed[] = {2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14, 16, 19, 20, 24,
+                          25, 27, 40, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61, 62,
+                          63, 64, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 80};
+    int Printable = 0;
+    for (int Code = -1; Code <= 256; ++Code)
+        if (AbortText(Code) != "Unprintable error") {
+            ++Printable;
+            EXPECT_EQ(AbortText(Code), ErrorText(Code));
+        }
+    EXPECT_EQ(Printable, static_cast<int>(std::size(Listed)));
+    for (int Code : Listed)
+        EXPECT_NE(AbortText(Code), "Unprintable error") << Code;
+    EXPECT_EQ(AbortText(1), "Unprintable error");
+    EXPECT_EQ(AbortText(8), "Unprintable error");
+    EXPECT_EQ(AbortText(81), "Unprintable error");
+}
+
+// Clock readings for the closing report; each source counts its calls.
+int ClockCalls = 0;
+float SteadyClock() {
+    ++ClockCalls;
+    return 100;
+}
+float FailsOnceClock() {
+    if (++ClockCalls == 1)
+        Raise(61);
+    return 100;
+}
+float AlwaysFailingClock() {
+    ++ClockCalls;
+    Raise(6);
+}
+
+class TrapTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+        ClockCalls = 0;
+        SetClockSource(SteadyClock);
+        Run.StartTime = 100;
+        InstallErrorTrap(Run);
+    }
+    void TearDown() override { SetClockSource(nullptr); }
+
+    // Runs Body and gives the status that the process would end with.
+    template <typename Body> int StatusOf(Body RunBody) {
+        try {
+            RunBody();
+        } catch (const ProcessEnd& End) {
+            return End.Status;
+        }
+        ADD_FAILURE() << "the run did not end";
+        return -1;
+    }
+
+    // The console up to the closing report's first row.
+    static Text BeforeReport(const Text& Console) {
+        return Console.substr(0, Console.find("ZANK took "));
+    }
+
+    RunState Run;
+};
+
+TEST_F(TrapTest, ARunWithoutFailureEndsWithStatusZero) {
+    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 0);
+    const Text Console = TakeStreamOutput();
+    EXPECT_EQ(BeforeReport(Console), "Now processing:\r\n\r\n");
+    EXPECT_EQ(Run.Trap.FailuresTaken, 0);
+}
+
+TEST_F(TrapTest, AFailureAbandonsTheStepsAndPrintsItsMessage) {
+    bool RanOn = false;
+    const int Status = StatusOf([&] {
+        RunUnderTrap(Run, [&] {
+            PrintText("Reading TAGS.TXT line:");
+            PrintNumber(12);
+            Raise(61);
+            RanOn = true;
+        });
+    });
+    EXPECT_EQ(Status, 1);
+    EXPECT_FALSE(RanOn);
+    EXPECT_EQ(BeforeReport(TakeStreamOutput()),
+              "Reading TAGS.TXT line: 12 \r\nDisk full\r\n\r\n\r\n");
+    EXPECT_FALSE(Run.Trap.Busy);
+    EXPECT_EQ(Run.Trap.Code, 0);
+}
+
+TEST_F(TrapTest, AFailureAtColumnOneLeavesAnEmptyRow) {
+    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { Raise(53); }); }), 1);
+    EXPECT_EQ(BeforeReport(TakeStreamOutput()), "\r\nFile not found\r\n\r\n\r\n");
+}
+
+TEST_F(TrapTest, AFailureInTheClosingReportRunsItAgainAndReportsOnce) {
+    SetClockSource(FailsOnceClock);
+    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 1);
+    const Text Console = TakeStreamOutput();
+    EXPECT_EQ(BeforeReport(Console), "Now processing:\r\nDisk full\r\n\r\n\r\n");
+    EXPECT_EQ(Console.find("ZANK took "), Console.rfind("ZANK took "));
+    EXPECT_EQ(ClockCalls, 2);
+}
+
+TEST_F(TrapTest, AFailureThatKeepsComingBackEndsThroughAbortRun) {
+    SetClockSource(AlwaysFailingClock);
+    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] {}); }), 255);
+    Text Expected;
+    for (int Pass = 1; Pass < ClosingPassLimit; ++Pass)
+        Expected += "\r\nOverflow\r\n";
+    Expected += "\r\nOverflow in ZANK (closing report)\r\n";
+    EXPECT_EQ(TakeStreamOutput(), Expected);
+    EXPECT_EQ(ClockCalls, ClosingPassLimit);
+}
+
+TEST_F(TrapTest, FailuresTheTrapCannotTakeEndThroughAbortRun) {
+    struct Case {
+        bool Installed;
+        bool Busy;
+        int Code;
+        const char* Console;
+    };
+    const Case Cases[] = {
+        {false, false, 53, "\r\nFile not found in ZANK (start)\r\n"},
+        {true, true, 61, "\r\nDisk full in ZANK (error trap)\r\n"},
+        {true, true, 1, "\r\nUnprintable error in ZANK (error trap)\r\n"},
+        {true, false, 0, "\r\nUnprintable error in ZANK (error trap)\r\n"},
+        {true, false, 256, "\r\nUnprintable error in ZANK (error trap)\r\n"},
+    };
+    for (const Case& Each : Cases) {
+        RunState Fresh;
+        Fresh.Trap.Installed = Each.Installed;
+        Fresh.Trap.Busy = Each.Busy;
+        EXPECT_EQ(StatusOf([&] { ErrorTrap(Fresh, Each.Code); }), 255) << Each.Code;
+        EXPECT_EQ(TakeStreamOutput(), Each.Console) << Each.Code;
+    }
+}
+
+TEST_F(TrapTest, AbortRunWaitsForAKeyOnlyOnATerminal) {
+    const std::pair<OutputMode, InputMode> Modes[] = {
+        {OutputMode::Stream, InputMode::Keyboard},
+        {OutputMode::Stream, InputMode::Stream},
+    };
+    for (const auto& [Output, Input] : Modes) {
+        StartVirtualConsole(Output, Input);
+        EXPECT_EQ(StatusOf([] { AbortRun("Out of memory", " in ZANK"); }), 255);
+        EXPECT_EQ(TakeStreamOutput(), "\r\nOut of memory in ZANK\r\n");
+    }
+}
+
+} // namespace
+} // namespace zank

@@ -1,0 +1,145 @@
+#include "app/usage_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include "services/console.hpp"
+
+namespace zank {
+namespace {
+
+const char* const UsageRows =
+    "\r\n"
+    "Useage:\r\n"
+    "ZANK <d:\\path>TAGFILE.EXT <d:\\path\\OUTFILE.EXT>\r\n"
+    "If there is no path selected TAGFILE.EXT must be in the current directory.\r\n"
+    "If there is no OUTFILE.EXT selected then the TAGFILE.EXT will be used with the\r\n"
+    "last charecter changed to a 1.\r\n"
+    "\r\n"
+    "ZANK will not overwrite the orrigional file.  At this time there are no other\r\n"
+    "options.  You should also note that only true duplicates are deleted.  Near\r\n"
+    "duplicates (such as the difference between \"FLW:\" and \"FLW -\") are not deleted.\r\n"
+    "\r\n"
+    "ZANK does contain logic to ignore \"... \" and will process lines with them as\r\n"
+    "if the \"... \" was not there.  At the same time, it does not delete the \"... \".\r\n";
+
+const char* const Prompt = "\r\nPress any key to continue or wait 10 seconds";
+
+// A clock that advances by Step seconds at every reading, wraps at midnight, and can
+// press a key at a given reading.
+struct ScriptedClock {
+    double Now = 0;
+    double Step = 1;
+    int Readings = 0;
+    int KeyAtReading = 0; // 0: no key
+    Text Key = "k";
+};
+ScriptedClock Clock;
+
+float ReadScriptedClock() {
+    ++Clock.Readings;
+    if (Clock.Readings > 1000)
+        throw std::runtime_error("the wait does not end");
+    const float Reading = static_cast<float>(Clock.Now);
+    if (Clock.Readings == Clock.KeyAtReading)
+        QueueKey(Clock.Key);
+    Clock.Now += Clock.Step;
+    if (Clock.Now >= 86400)
+        Clock.Now -= 86400;
+    return Reading;
+}
+
+class UsageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartVirtualConsole(OutputMode::Stream, InputMode::Keyboard);
+        Clock = ScriptedClock{};
+        SetClockSource(ReadScriptedClock);
+        Run.WaitSeconds = 10;
+    }
+    void TearDown() override { SetClockSource(nullptr); }
+
+    RunState Run;
+};
+
+TEST_F(UsageTest, RowsAndPromptByteForByte) {
+    Clock.KeyAtReading = 2;
+    ShowUsage(Run);
+    EXPECT_EQ(TakeStreamOutput(), Text(UsageRows) + Prompt);
+}
+
+TEST(UsageRows, NoneIsLongerThanARow) {
+    const TextView Rows = UsageRows;
+    std::size_t Start = 0;
+    for (std::size_t End; (End = Rows.find("\r\n", Start)) != TextView::npos; Start = End + 2)
+        EXPECT_LE(End - Start, 80u) << Rows.substr(Start, End - Start);
+}
+
+TEST_F(UsageTest, WithNoKeyTheWaitEndsAtTheDeadline) {
+    Clock.Now = 100;
+    ShowUsage(Run);
+    // One reading for the deadline (100), then the wait tests at 101 to 110.
+    EXPECT_EQ(Clock.Readings, 11);
+}
+
+TEST_F(UsageTest, KeysTypedAheadAreDiscardedAndDoNotEndTheWait) {
+    QueueKey("a");
+    QueueKey(TextView("\0;", 2));
+    QueueKey("\r");
+    ShowUsage(Run);
+    EXPECT_EQ(Clock.Readings, 11);
+    EXPECT_EQ(PollKey(), "");
+}
+
+TEST_F(UsageTest, AKeyEndsTheWaitAndIsConsumed) {
+    Clock.KeyAtReading = 4;
+    ShowUsage(Run);
+    EXPECT_EQ(Clock.Readings, 4);
+    EXPECT_EQ(PollKey(), "");
+}
+
+TEST_F(UsageTest, AKeyWithoutACharacterEndsTheWaitInOnePoll) {
+    Clock.Key = Text("\0;", 2);
+    Clock.KeyAtReading = 3;
+    ShowUsage(Run);
+    EXPECT_EQ(Clock.Readings, 3);
+    EXPECT_EQ(PollKey(), "");
+}
+
+TEST_F(UsageTest, AKeyPressedAsTheTimeRunsOutStaysWaiting) {
+    Clock.Now = 100;
+    Clock.KeyAtReading = 11; // the reading of 110
+    ShowUsage(Run);
+    EXPECT_EQ(Clock.Readings, 11);
+    EXPECT_EQ(PollKey(), "k");
+}
+
+TEST_F(UsageTest, AWaitAcrossMidnightStillEnds) {
+    struct Case {
+        double Start;
+        int Readings;
+    };
+    // Deadlines of 86405 and 86409.5 are met after midnight at 5 and 9.5.
+    const Case Cases[] = {{86395, 11}, {86399.5, 11}, {86390, 11}};
+    for (const Case& Each : Cases) {
+        Clock = ScriptedClock{};
+        Clock.Now = Each.Start;
+        ShowUsage(Run);
+        EXPECT_EQ(Clock.Readings, Each.Readings) << Each.Start;
+    }
+}
+
+TEST_F(UsageTest, TheEndOfRedirectedInputEndsTheRunBeforeThePrompt) {
+    StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+    QueueInput("typed ahead");
+    int Status = -1;
+    try {
+        ShowUsage(Run);
+    } catch (const ProcessEnd& End) {
+        Status = End.Status;
+    }
+    EXPECT_EQ(Status, 0);
+    EXPECT_EQ(TakeStreamOutput(), UsageRows);
+}
+
+} // namespace
+} // namespace zank
