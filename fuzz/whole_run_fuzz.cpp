@@ -64,7 +64,8 @@ Text KeyOf(TextView Line) {
 
 // The one record whose key depends on the length of its line: "..." read alone keys as
 // "...  ", but blank-filled it begins with the prefix mark and keys as five blanks, like the
-// records of "... " and "...  ". Two such records next to each other come from two keys.
+// records of "... " and "...  ". Its key cannot be told from the record, so it is left out of
+// the comparisons with its neighbours.
 bool IsPrefixOnly(TextView Record) {
     return Record == FixedOf("...");
 }
@@ -98,13 +99,15 @@ bool EveryKeyFitsOnePiece(const std::vector<ExpectedLine>& Lines) {
     return true;
 }
 
+// Within one key the records ascend strictly: sorted, and no record equal to the one before.
 void CheckNoAdjacentTwins(const std::vector<Text>& Records) {
     for (std::size_t At = 1; At < Records.size(); ++At) {
         const Text& Before = Records[At - 1];
         const Text& Record = Records[At];
-        if (KeyOf(Before) != KeyOf(Record) || (IsPrefixOnly(Before) && IsPrefixOnly(Record)))
+        if (KeyOf(Before) != KeyOf(Record) || IsPrefixOnly(Before) || IsPrefixOnly(Record))
             continue;
         Check(CompareTags(Record, Before) != 0, "a record equals the one before it");
+        Check(CompareTags(Record, Before) > 0, "the records of one key are out of order");
     }
 }
 
