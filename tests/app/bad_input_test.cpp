@@ -59,7 +59,7 @@ void UseTaglines(Scene& Run) {
     UseTagFile(Run, "tags.txt", CrLfLines({"Hello world", "Second line", "hello WORLD"}));
 }
 
-// The output named as the tag file through another path: Link is created by Make.
+// The output named as the tag file through another path, which the row makes.
 void UseOutputThrough(Scene& Run, const std::string& Output) {
     UseTaglines(Run);
     Run.Arguments = {"tags.txt", Output};
@@ -106,7 +106,8 @@ struct BadInput {
 };
 
 const BadInput Cases[] = {
-    // Binary files are read like any other: bytes 0 are dropped, the byte 26 ends the file.
+    // Binary files are read like any other: bytes 0 are dropped (a file of them alone is one
+    // empty line), the byte 26 ends the file.
     {"RandomBytes", [](Scene& Run) { UseTagFile(Run, "tags.bin", RandomBytes(20000)); }, nullptr, 0,
      OutputAfter::Records},
     {"BytesZero", [](Scene& Run) { UseTagFile(Run, "tags.bin", std::string(4096, '\0')); }, nullptr,
@@ -184,6 +185,8 @@ const BadInput Cases[] = {
      "Bad file name", 1, OutputAfter::Absent},
     {"ControlByteInName", [](Scene& Run) { UseTagFile(Run, "tags\x01.txt", CrLfLines({"Hello"})); },
      "Bad file name", 1, OutputAfter::Absent},
+    // Longer than any name the file system takes (4095 bytes): refused as a name, not
+    // passed on to fail there.
     {"NameOf5000Bytes",
      [](Scene& Run) {
          Run.Arguments = {std::string(5000, 'a'), "out.txt"};
