@@ -1,6 +1,7 @@
 // Runs the whole program in-process on an arbitrary tag file and checks what it leaves behind:
-// the tag file unchanged, whole 82-byte records, no true duplicate written next to its twin,
-// every line read represented in the output, and nothing written that is not a line's.
+// the tag file unchanged, whole 82-byte records ended by CR LF, the records of one key in
+// strictly ascending order (so no true duplicate next to its twin), every line read represented
+// in the output, nothing written that is not a line's, and the run ended through the report.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
