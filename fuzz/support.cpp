@@ -1,0 +1,138 @@
+#include "support.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace zank::fuzzing {
+
+namespace {
+
+std::string Scratch;
+
+void RemoveScratch() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(Scratch, Ignored);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> AbsoluteArguments;
+std::vector<char*> ArgumentPointers;
+
+bool IsPathFlag(const std::string& Flag) {
+    for (const char* Known : {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                              "-merge_control_file=", "-features_dir=", "-minimize_crash_out="})
+        if (Flag.rfind(Known, 0) == 0)
+            return true;
+    return false;
+}
+
+std::string Absolute(const std::string& Path, const std::string& From) {
+    return Path.empty() || Path[0] == '/' ? Path : From + "/" + Path;
+}
+
+void MakeArgumentsAbsolute(int* ArgumentCount, char*** Arguments) {
+    const std::string From = std::filesystem::current_path().string();
+    bool HasArtifactPrefix = false;
+    AbsoluteArguments.assign(*Arguments, *Arguments + *ArgumentCount);
+    // argv[0] must stay as it is (fork mode starts the fuzzer again by it): give it absolute.
+    for (std::size_t At = 1; At < AbsoluteArguments.size(); ++At) {
+        std::string& Argument = AbsoluteArguments[At];
+        if (Argument.rfind("-artifact_prefix=", 0) == 0)
+            HasArtifactPrefix = true;
+        if (Argument[0] != '-') {
+            Argument = Absolute(Argument, From);
+        } else if (IsPathFlag(Argument)) {
+            const std::size_t Equals = Argument.find('=');
+            Argument = Argument.substr(0, Equals + 1) + Absolute(Argument.substr(Equals + 1), From);
+        }
+    }
+    if (!HasArtifactPrefix)
+        AbsoluteArguments.insert(AbsoluteArguments.begin() + 1, "-artifact_prefix=" + From + "/");
+    ArgumentPointers.clear();
+    for (std::string& Argument : AbsoluteArguments)
+        ArgumentPointers.push_back(Argument.data());
+    ArgumentPointers.push_back(nullptr);
+    *ArgumentCount = static_cast<int>(AbsoluteArguments.size());
+    *Arguments = ArgumentPointers.data();
+}
+
+} // namespace
+
+void EnterScratchDirectory(int* ArgumentCount, char*** Arguments) {
+    MakeArgumentsAbsolute(ArgumentCount, Arguments);
+    std::string Pattern = (std::filesystem::temp_directory_path() / "zank-fuzz-XXXXXX").string();
+    if (!mkdtemp(Pattern.data()) || chdir(Pattern.c_str()) != 0)
+        Broken("cannot make the scratch directory");
+    Scratch = Pattern;
+    std::atexit(RemoveScratch);
+}
+
+const std::string& ScratchDirectory() {
+    return Scratch;
+}
+
+void WriteBytes(const std::string& Path, TextView Bytes) {
+    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+    Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+    if (!Out)
+        Broken("cannot write " + Path);
+}
+
+Text ReadBytes(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream Bytes;
+    Bytes << In.rdbuf();
+    return Bytes.str();
+}
+
+void Broken(const std::string& What) {
+    std::fprintf(stderr, "\nbroken invariant: %s\n", What.c_str());
+    std::abort();
+}
+
+std::size_t ReadableEnd(TextView Bytes) {
+    const std::size_t Mark = Bytes.find('\x1a');
+    return Mark == TextView::npos ? Bytes.size() : Mark;
+}
+
+ExpectedLine ExpectedLineAt(TextView Bytes, std::size_t Start) {
+    const std::size_t End = Start + ReadableEnd(Bytes.substr(Start));
+    ExpectedLine Line;
+    Line.Start = static_cast<std::int32_t>(Start);
+    std::size_t Next = Start;
+    bool AfterLineFeed = false;
+    while (Next < End) {
+        const char Byte = Bytes[Next++];
+        if (Byte == '\r' && !AfterLineFeed) {
+            if (Next < End && Bytes[Next] == '\n')
+                ++Next;
+            break;
+        }
+        AfterLineFeed = Byte == '\n';
+        if (Byte != '\0')
+            Line.Bytes += Byte;
+    }
+    Line.Consumed = static_cast<std::int32_t>(Next - Start);
+    return Line;
+}
+
+std::vector<ExpectedLine> ExpectedLines(TextView Bytes, std::size_t Cap) {
+    std::vector<ExpectedLine> Lines;
+    const std::size_t End = ReadableEnd(Bytes);
+    std::size_t Start = 0;
+    while (Start < End && Lines.size() < Cap) {
+        Lines.push_back(ExpectedLineAt(Bytes, Start));
+        Start += Lines.back().Consumed;
+    }
+    return Lines;
+}
+
+} // namespace zank::fuzzing

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "services/text.hpp"
+
+namespace zank::fuzzing {
+
+// Makes a fresh scratch directory the current directory; it is removed when the process exits.
+// The fuzzer's own arguments (corpus directories, inputs, artifact prefix, dictionary) are
+// made absolute first, so that they keep naming what they named.
+void EnterScratchDirectory(int* ArgumentCount, char*** Arguments);
+const std::string& ScratchDirectory();
+
+void WriteBytes(const std::string& Path, TextView Bytes);
+Text ReadBytes(const std::string& Path);
+
+// Reports a broken invariant and aborts, so that the fuzzer keeps the input that broke it.
+[[noreturn]] void Broken(const std::string& What);
+inline void Check(bool Holds, const char* What) {
+    if (!Holds)
+        Broken(What);
+}
+
+// A line as a line reader must hand it out, worked out here on its own from the rules: a CR
+// ends the line unless it directly follows a LF, a LF right after an ending CR belongs to the
+// line end, bytes 0 are dropped, the byte 26 and the end of the bytes end the line.
+struct ExpectedLine {
+    Text Bytes;
+    std::int32_t Start = 0;    // 0-based offset of its first byte
+    std::int32_t Consumed = 0; // every byte that reading it takes, line end included
+};
+
+// The line that begins at the 0-based Start (at most the size of Bytes).
+ExpectedLine ExpectedLineAt(TextView Bytes, std::size_t Start);
+// Every line from the start to the end of Bytes or to the first byte 26, at most Cap of them.
+std::vector<ExpectedLine> ExpectedLines(TextView Bytes, std::size_t Cap);
+// Where reading by lines stops: the first byte 26, or the end.
+std::size_t ReadableEnd(TextView Bytes);
+
+// The code of the Failure that Step raises, or 0 when it raises none.
+template <typename Step> int FailureCodeOf(Step&& Operation) {
+    try {
+        Operation();
+    } catch (const Failure& Caught) {
+        return Caught.Code;
+    }
+    return 0;
+}
+
+} // namespace zank::fuzzing

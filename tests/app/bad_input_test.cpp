@@ -1,0 +1,293 @@
+// What a new user meets when the tag file or the names are not what ZANK expects: every case
+// ends with its message from the table (or none), the closing report, the right exit status,
+// the tag file byte for byte unchanged, and no output file where none belongs.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/process.hpp"
+
+namespace zank::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char CapMessage[] =
+    "Only the first 25000 lines were read; the rest of the file was left out.";
+
+// Every message one of these runs may show; each run must show its own and no other.
+const std::vector<std::string> KnownMessages = {
+    "Illegal function call",  "Bad file name or number", "File not found",
+    "File already open",      "Device I/O error",        "Disk full",
+    "Input past end of file", "Bad file name",           "Too many files",
+    "Device unavailable",     "Permission denied",       "Path/File access error",
+    "Path not found",         "Unidentifed Error",       CapMessage,
+};
+
+enum class OutputAfter {
+    Absent,  // never created
+    Empty,   // created when it was opened, before the failure; nothing written
+    Records, // whole 82-byte records, at least one
+    Kept,    // an existing file, byte for byte as it was
+};
+
+struct Scene {
+    TempDir Dir;
+    std::string RunDirectory = Dir.Path;
+    std::vector<std::string> Arguments;
+    std::string TagPath; // empty when the tag file is not a file to compare afterwards
+    std::string TagBytes;
+    std::string OutputPath = Dir / "out.txt";
+    std::string OutputBefore;
+};
+
+void UseTagFile(Scene& Run, const std::string& Name, const std::string& Bytes) {
+    Run.TagPath = Run.Dir / Name;
+    Run.TagBytes = Bytes;
+    WriteFile(Run.TagPath, Bytes);
+    Run.Arguments = {Name, "out.txt"};
+}
+
+void UseTaglines(Scene& Run) {
+    UseTagFile(Run, "tags.txt", CrLfLines({"Hello world", "Second line", "hello WORLD"}));
+}
+
+// The output named as the tag file through another path, which the row makes.
+void UseOutputThrough(Scene& Run, const std::string& Output) {
+    UseTaglines(Run);
+    Run.Arguments = {"tags.txt", Output};
+    Run.OutputPath = Run.TagPath;
+    Run.OutputBefore = Run.TagBytes;
+}
+
+std::string RandomBytes(std::size_t Count) {
+    std::string Bytes;
+    std::uint32_t State = 12345;
+    while (Bytes.size() < Count) {
+        State = State * 1103515245 + 12345;
+        Bytes += static_cast<char>(State >> 16);
+    }
+    return Bytes;
+}
+
+std::vector<std::string> NumberedLines(int Count) {
+    std::vector<std::string> Lines;
+    for (int Number = 1; Number <= Count; ++Number)
+        Lines.push_back("Tagline number " + std::to_string(Number) + " of the big file");
+    return Lines;
+}
+
+void CheckFirstLinesWritten(const Scene& Run) {
+    const std::string Output = ReadFile(Run.OutputPath);
+    std::multiset<std::string> Records;
+    for (std::size_t At = 0; At + 82 <= Output.size(); At += 82)
+        Records.insert(Output.substr(At, 80));
+    std::multiset<std::string> Wanted;
+    for (const std::string& Line : NumberedLines(25000))
+        Wanted.insert(Line + std::string(80 - Line.size(), ' '));
+    EXPECT_TRUE(Records == Wanted) << "the output is not the first 25,000 lines, once each";
+}
+
+struct BadInput {
+    const char* Name;
+    std::function<void(Scene&)> Prepare;
+    const char* Message; // nullptr: the run shows no message
+    int Status;
+    OutputAfter Output;
+    bool NeedsPermissionBits = false;
+    std::function<void(const Scene&)> CheckMore = nullptr;
+};
+
+const BadInput Cases[] = {
+    // Binary files are read like any other: bytes 0 are dropped (a file of them alone is one
+    // empty line), the byte 26 ends the file.
+    {"RandomBytes", [](Scene& Run) { UseTagFile(Run, "tags.bin", RandomBytes(20000)); }, nullptr, 0,
+     OutputAfter::Records},
+    {"BytesZero", [](Scene& Run) { UseTagFile(Run, "tags.bin", std::string(4096, '\0')); }, nullptr,
+     0, OutputAfter::Records, false,
+     [](const Scene& Run) { EXPECT_EQ(ReadFile(Run.OutputPath), std::string(80, ' ') + "\r\n"); }},
+    {"EndOfFileMarkFirst",
+     [](Scene& Run) {
+         UseTagFile(Run, "tags.txt", "\x1a" + CrLfLines({"Hello", "World"}));
+     },
+     nullptr, 0, OutputAfter::Empty},
+    // A line longer than a text can hold fails where its pieces are joined (code 5). The user
+    // sees the reading row without a count, "Illegal function call" below it and the report;
+    // the output file was opened before the line was read and stays empty.
+    {"LineOf40000Bytes", [](Scene& Run) { UseTagFile(Run, "tags.txt", std::string(40000, 'x')); },
+     "Illegal function call", 1, OutputAfter::Empty},
+    // Refusals of the file system for another reason than a missing file are access errors;
+    // a tag file must be a regular file, tested before it is opened, so a FIFO cannot block.
+    {"TagFileWithoutReadPermission",
+     [](Scene& Run) {
+         UseTaglines(Run);
+         fs::permissions(Run.TagPath, fs::perms::none);
+     },
+     "Path/File access error", 1, OutputAfter::Absent, true},
+    {"DirectoryAsTagFile",
+     [](Scene& Run) {
+         fs::create_directory(Run.Dir / "tags");
+         Run.Arguments = {"tags", "out.txt"};
+     },
+     "Path/File access error", 1, OutputAfter::Absent},
+    {"FifoAsTagFile",
+     [](Scene& Run) {
+         ASSERT_EQ(mkfifo((Run.Dir / "tags.txt").c_str(), 0600), 0);
+         Run.Arguments = {"tags.txt", "out.txt"};
+     },
+     "Path/File access error", 1, OutputAfter::Absent},
+    {"DevNullAsTagFile",
+     [](Scene& Run) {
+         Run.Arguments = {"/dev/null", "out.txt"};
+     },
+     "Path/File access error", 1, OutputAfter::Absent},
+    {"OutputDirectoryWithoutWritePermission",
+     [](Scene& Run) {
+         UseTaglines(Run);
+         fs::create_directory(Run.Dir / "locked");
+         fs::permissions(Run.Dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+         Run.Arguments = {"tags.txt", "locked/out.txt"};
+         Run.OutputPath = Run.Dir / "locked/out.txt";
+     },
+     "Path/File access error", 1, OutputAfter::Absent, true},
+    {"ReadOnlyOutputFile",
+     [](Scene& Run) {
+         UseTaglines(Run);
+         Run.OutputBefore = "Old records\r\n";
+         WriteFile(Run.OutputPath, Run.OutputBefore);
+         fs::permissions(Run.OutputPath, fs::perms::owner_read);
+     },
+     "Path/File access error", 1, OutputAfter::Kept, true},
+    {"OutputThroughMissingDirectory",
+     [](Scene& Run) {
+         UseTaglines(Run);
+         Run.Arguments = {"tags.txt", "missing/out.txt"};
+         Run.OutputPath = Run.Dir / "missing/out.txt";
+     },
+     "Path not found", 1, OutputAfter::Absent},
+    // Names are refused for their bytes before the file system is asked, even when a file of
+    // that name exists.
+    {"TabInName", [](Scene& Run) { UseTagFile(Run, "tag\tfile.txt", CrLfLines({"Hello"})); },
+     "Bad file name", 1, OutputAfter::Absent},
+    {"AsteriskInName",
+     [](Scene& Run) {
+         UseTaglines(Run);
+         Run.Arguments = {"tags.txt", "out*.txt"};
+         Run.OutputPath = Run.Dir / "out*.txt";
+     },
+     "Bad file name", 1, OutputAfter::Absent},
+    {"ControlByteInName", [](Scene& Run) { UseTagFile(Run, "tags\x01.txt", CrLfLines({"Hello"})); },
+     "Bad file name", 1, OutputAfter::Absent},
+    // Longer than any name the file system takes (4095 bytes): refused as a name, not
+    // passed on to fail there.
+    {"NameOf5000Bytes",
+     [](Scene& Run) {
+         Run.Arguments = {std::string(5000, 'a'), "out.txt"};
+     },
+     "Bad file name", 1, OutputAfter::Absent},
+    // The output file is the open tag file under another name: refused before it is opened.
+    {"OutputIsSymbolicLinkToTagFile",
+     [](Scene& Run) {
+         UseOutputThrough(Run, "link");
+         fs::create_symlink("tags.txt", Run.Dir / "link");
+     },
+     "File already open", 1, OutputAfter::Kept},
+    {"OutputIsHardLinkToTagFile",
+     [](Scene& Run) {
+         UseOutputThrough(Run, "hard");
+         fs::create_hard_link(Run.TagPath, Run.Dir / "hard");
+     },
+     "File already open", 1, OutputAfter::Kept},
+    {"OutputIsTagFileThroughParent",
+     [](Scene& Run) {
+         UseOutputThrough(Run, "../" + fs::path(Run.Dir.Path).filename().string() + "/tags.txt");
+     },
+     "File already open", 1, OutputAfter::Kept},
+    // Past 25,000 lines the rest is left out, and said so; the run itself succeeds.
+    {"HundredThousandLines",
+     [](Scene& Run) { UseTagFile(Run, "tags.txt", CrLfLines(NumberedLines(100000))); }, CapMessage,
+     0, OutputAfter::Records, false, CheckFirstLinesWritten},
+};
+
+void PrintTo(const BadInput& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+std::string Row(const std::string& Text) {
+    return "\r\n" + Text + "\r\n";
+}
+
+void CheckConsole(const BadInput& Case, const std::string& Console) {
+    for (const std::string& Message : KnownMessages) {
+        if (!Case.Message || Message != Case.Message) {
+            EXPECT_EQ(Console.find(Row(Message)), std::string::npos) << "shows " << Message;
+        }
+    }
+    const std::size_t Report = Console.find("ZANK took ");
+    ASSERT_NE(Report, std::string::npos) << "no closing report:\n" << Console;
+    if (Case.Message) {
+        const std::size_t Message = Console.find(Row(Case.Message));
+        ASSERT_NE(Message, std::string::npos) << "no row " << Case.Message << ":\n" << Console;
+        EXPECT_LT(Message, Report);
+    }
+}
+
+void CheckOutput(const BadInput& Case, const Scene& Run) {
+    switch (Case.Output) {
+    case OutputAfter::Absent:
+        EXPECT_FALSE(FileExists(Run.OutputPath));
+        break;
+    case OutputAfter::Empty:
+        ASSERT_TRUE(FileExists(Run.OutputPath));
+        EXPECT_EQ(ReadFile(Run.OutputPath), "");
+        break;
+    case OutputAfter::Records: {
+        const std::string Output = ReadFile(Run.OutputPath);
+        EXPECT_FALSE(Output.empty());
+        EXPECT_EQ(Output.size() % 82, 0u);
+        break;
+    }
+    case OutputAfter::Kept:
+        fs::permissions(Run.OutputPath, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::add);
+        EXPECT_EQ(ReadFile(Run.OutputPath), Run.OutputBefore);
+        break;
+    }
+}
+
+class BadInputTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, EndsWithItsMessageAndTheReport) {
+    const BadInput& Case = GetParam();
+    // Root reads and writes whatever the permission bits say.
+    if (Case.NeedsPermissionBits && geteuid() == 0) {
+        GTEST_SKIP() << "running as root: permission bits do not stop root";
+    }
+    Scene Run;
+    Case.Prepare(Run);
+    const Outcome Result = RunZank(Run.Arguments, Run.RunDirectory);
+    EXPECT_EQ(Result.Status, Case.Status) << Result.Output;
+    CheckConsole(Case, Result.Output);
+    if (!Run.TagPath.empty()) {
+        fs::permissions(Run.TagPath, fs::perms::owner_read, fs::perm_options::add);
+        EXPECT_EQ(ReadFile(Run.TagPath), Run.TagBytes) << "the tag file changed";
+    }
+    CheckOutput(Case, Run);
+    if (Case.CheckMore)
+        Case.CheckMore(Run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<BadInput>& Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+} // namespace
+} // namespace zank::testing
