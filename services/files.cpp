@@ -31,9 +31,6 @@ constexpr ErrorCode PathFileAccessError = 75;
 constexpr ErrorCode PathNotFound = 76;
 
 constexpr int BlockSize = 512;
-// Line input reads this far ahead in one call: the bytes and lines handed out are the same
-// as with blocks of 512, for a hundredth of the calls on a large file.
-constexpr std::size_t ReadAheadSize = 32768;
 constexpr std::size_t LongestName = 4095;
 constexpr int NoByte = -1;
 constexpr int LineFeed = 10;
@@ -48,11 +45,10 @@ struct FileChannel {
     dev_t Device = 0;
     ino_t Inode = 0;
     bool Regular = false;
-    std::array<char, BlockSize> Buffer{}; // line output
-    int PendingCount = 0;                 // line output: bytes not yet given to the system
-    std::vector<char> ReadAhead;          // line input
-    int Count = 0;                        // line input: bytes read ahead
-    int Index = 0;                        // line input: the next byte to hand out
+    std::array<char, BlockSize> Buffer{};
+    int PendingCount = 0; // line output: bytes not yet given to the system
+    int Count = 0;        // line input: bytes the buffer holds
+    int Index = 0;        // line input: the next byte to hand out
     bool MoreData = false;
     bool TruncationPending = false;
     std::vector<char> Chunk; // positioned reads: the bytes of a line being read back
@@ -292,15 +288,6 @@ struct stat CheckOpenedFile(int Handle, FileMode Mode) {
     return Status;
 }
 
-// The lines read back by position were all read by the indexing pass a moment before, which
-// has already brought the access time up to date, so the kernel's check of it on every
-// positioned read is skipped. A file that the user does not own keeps the check.
-void SkipAccessTimeChecks(int Handle) {
-    const int Flags = fcntl(Handle, F_GETFL);
-    if (Flags >= 0)
-        fcntl(Handle, F_SETFL, Flags | O_NOATIME);
-}
-
 // ---- Channels --------------------------------------------------------------------------
 
 FileChannel& OpenChannel(int Channel) {
@@ -330,7 +317,7 @@ int ReleaseChannel(FileChannel& File) {
 bool Refill(FileChannel& File) {
     for (;;) {
         ++ReadCalls;
-        const ssize_t Got = read(File.Handle, File.ReadAhead.data(), File.ReadAhead.size());
+        const ssize_t Got = read(File.Handle, File.Buffer.data(), File.Buffer.size());
         if (Got >= 0) {
             File.Count = static_cast<int>(Got);
             File.Index = 0;
@@ -349,7 +336,7 @@ int PeekByte(FileChannel& File) {
         return NoByte;
     if (File.Index == File.Count && !Refill(File))
         return NoByte;
-    const unsigned char Byte = File.ReadAhead[File.Index];
+    const unsigned char Byte = File.Buffer[File.Index];
     if (Byte == EndOfFileMark) {
         File.MoreData = false;
         return NoByte;
@@ -390,7 +377,7 @@ struct BufferedBytes {
     TextView TakePlain(std::size_t Most) {
         if (!File.MoreData)
             return {};
-        const char* At = File.ReadAhead.data() + File.Index;
+        const char* At = File.Buffer.data() + File.Index;
         const std::size_t Held = File.Count - File.Index;
         const std::size_t Length = PlainLength(At, Held < Most ? Held : Most);
         File.Index += static_cast<int>(Length);
@@ -608,8 +595,6 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
     RefuseSameFile(Canonical, Mode);
     const int Handle = OpenOrCreate(Canonical, Mode);
     const struct stat Identity = CheckOpenedFile(Handle, Mode);
-    if (Mode == FileMode::PositionedRead)
-        SkipAccessTimeChecks(Handle);
     FileChannel& File = Channels[Channel];
     File = FileChannel{};
     File.Open = true;
@@ -621,8 +606,6 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
     File.Regular = S_ISREG(Identity.st_mode);
     File.MoreData = true;
     File.TruncationPending = Mode == FileMode::LineOutput;
-    if (Mode == FileMode::LineInput)
-        File.ReadAhead.resize(ReadAheadSize);
 }
 
 void CloseFiles(std::initializer_list<int> List) {
