@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "services/console.hpp"
+#include "support/console_texts.hpp"
 
 namespace zank {
 namespace {
@@ -27,15 +28,7 @@ TEST(FormatElapsed, WholeSecondsRoundedDown) {
         EXPECT_EQ(FormatElapsed(Each.Seconds), Each.Shown) << Each.Seconds;
 }
 
-const char* const Notice = "\r\n"
-                           "While we can make no guarantees as the suitability of this\r\n"
-                           "program we hope that it is useful.  Comments and questions may\r\n"
-                           "be sent electronically to:\r\n"
-                           "    Jo Example zank@example.com\r\n"
-                           "or via U.S. Snail... ahem, U.S. Mail to:\r\n"
-                           "    Quorvane\r\n"
-                           "    1 Example Lane\r\n"
-                           "    Exampleville, EX 00000\r\n";
+const Text Notice = testing::StreamBytes(testing::NoticeRows);
 
 TEST(ShowNotice, NineRows) {
     StartVirtualConsole(OutputMode::Stream, InputMode::Stream);

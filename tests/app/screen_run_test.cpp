@@ -10,30 +10,12 @@
 
 #include "app/error_trap.hpp"
 #include "services/console.hpp"
+#include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
 
 namespace zank::testing {
 namespace {
-
-const std::vector<std::string> NoticeRows = {
-    "",
-    "While we can make no guarantees as the suitability of this",
-    "program we hope that it is useful.  Comments and questions may",
-    "be sent electronically to:",
-    "    Jo Example zank@example.com",
-    "or via U.S. Snail... ahem, U.S. Mail to:",
-    "    Quorvane",
-    "    1 Example Lane",
-    "    Exampleville, EX 00000",
-};
-
-const std::string Prompt = "Press any key to continue or wait 10 seconds";
-
-std::string MaskTime(const std::string& Row) {
-    static const std::regex Time("ZANK took [0-9][0-9]:[0-5][0-9]:[0-5][0-9] ");
-    return std::regex_replace(Row, Time, "ZANK took hh:mm:ss ");
-}
 
 std::vector<std::string> Joined(std::vector<std::string> Rows,
                                 const std::vector<std::string>& More) {

@@ -3,26 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "services/console.hpp"
+#include "support/console_texts.hpp"
 
 namespace zank {
 namespace {
 
-const char* const UsageRows =
-    "\r\n"
-    "Useage:\r\n"
-    "ZANK <d:\\path>TAGFILE.EXT <d:\\path\\OUTFILE.EXT>\r\n"
-    "If there is no path selected TAGFILE.EXT must be in the current directory.\r\n"
-    "If there is no OUTFILE.EXT selected then the TAGFILE.EXT will be used with the\r\n"
-    "last charecter changed to a 1.\r\n"
-    "\r\n"
-    "ZANK will not overwrite the orrigional file.  At this time there are no other\r\n"
-    "options.  You should also note that only true duplicates are deleted.  Near\r\n"
-    "duplicates (such as the difference between \"FLW:\" and \"FLW -\") are not deleted.\r\n"
-    "\r\n"
-    "ZANK does contain logic to ignore \"... \" and will process lines with them as\r\n"
-    "if the \"... \" was not there.  At the same time, it does not delete the \"... \".\r\n";
+const Text UsageRows = testing::StreamBytes(testing::UsageRows);
 
-const char* const Prompt = "\r\nPress any key to continue or wait 10 seconds";
+const Text Prompt = "\r\n" + testing::Prompt;
 
 // A clock that advances by Step seconds at every reading, wraps at midnight, and can
 // press a key at a given reading.

@@ -3,45 +3,16 @@
 #include <gtest/gtest.h>
 #include <regex>
 
+#include "support/console_texts.hpp"
 #include "support/process.hpp"
 
 namespace zank::testing {
 namespace {
 
-const std::string Banner = "\r\nZANK - Quorvane v0.02\r\nFreeware.  (c) 1994 Quorvane\r\n";
-
-const std::string Notice = "\r\n"
-                           "While we can make no guarantees as the suitability of this\r\n"
-                           "program we hope that it is useful.  Comments and questions may\r\n"
-                           "be sent electronically to:\r\n"
-                           "    Jo Example zank@example.com\r\n"
-                           "or via U.S. Snail... ahem, U.S. Mail to:\r\n"
-                           "    Quorvane\r\n"
-                           "    1 Example Lane\r\n"
-                           "    Exampleville, EX 00000\r\n";
-
-// The closing report with its time masked: how long a run takes is not the test's business.
-const std::string Report = "\r\n\r\nZANK took hh:mm:ss to do whatever it did.\r\n" + Notice;
-
-const std::string UsageRows =
-    "\r\n"
-    "Useage:\r\n"
-    "ZANK <d:\\path>TAGFILE.EXT <d:\\path\\OUTFILE.EXT>\r\n"
-    "If there is no path selected TAGFILE.EXT must be in the current directory.\r\n"
-    "If there is no OUTFILE.EXT selected then the TAGFILE.EXT will be used with the\r\n"
-    "last charecter changed to a 1.\r\n"
-    "\r\n"
-    "ZANK will not overwrite the orrigional file.  At this time there are no other\r\n"
-    "options.  You should also note that only true duplicates are deleted.  Near\r\n"
-    "duplicates (such as the difference between \"FLW:\" and \"FLW -\") are not deleted.\r\n"
-    "\r\n"
-    "ZANK does contain logic to ignore \"... \" and will process lines with them as\r\n"
-    "if the \"... \" was not there.  At the same time, it does not delete the \"... \".\r\n";
-
-std::string MaskTime(std::string Console) {
-    static const std::regex Time("ZANK took [0-9][0-9]:[0-5][0-9]:[0-5][0-9] ");
-    return std::regex_replace(Console, Time, "ZANK took hh:mm:ss ");
-}
+const std::string Banner = StreamBytes(BannerRows);
+const std::string Report =
+    "\r\n\r\nZANK took hh:mm:ss to do whatever it did.\r\n" + StreamBytes(NoticeRows);
+const std::string Usage = StreamBytes(UsageRows);
 
 int Occurrences(const std::string& Within, const std::string& Part) {
     int Count = 0;
@@ -136,7 +107,7 @@ TEST(StreamRun, NoArgumentsShowTheUsageAndEndAtTheFirstPoll) {
         TempDir Dir;
         const Outcome Run = RunZank(Command, Dir.Path);
         EXPECT_EQ(Run.Status, 0);
-        EXPECT_EQ(Run.Output, Banner + UsageRows);
+        EXPECT_EQ(Run.Output, Banner + Usage);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "support/process.hpp"
 #include "support/pty.hpp"
+#include "support/raised.hpp"
 
 namespace zank {
 namespace {
@@ -124,12 +125,7 @@ TEST_F(ScreenModel, LineEndOnTheLastRowScrolls) {
 TEST_F(ScreenModel, MoveToColumnOutsideTheRowRaises5AndTheCursorStays) {
     GoTo(7, 33);
     for (int Column : {0, 81, -1, 32767}) {
-        try {
-            MoveToColumn(Column);
-            ADD_FAILURE() << Column;
-        } catch (const Failure& Raised) {
-            EXPECT_EQ(Raised.Code, 5);
-        }
+        EXPECT_EQ(testing::CodeOf([&] { MoveToColumn(Column); }), 5) << Column;
         EXPECT_EQ(CursorRow(), 7);
         EXPECT_EQ(CursorColumn(), 33);
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/process.hpp"
+#include "support/raised.hpp"
 
 namespace zank {
 namespace {
@@ -16,14 +17,7 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-ErrorCode CodeOf(const std::function<void()>& Operation) {
-    try {
-        Operation();
-    } catch (const Failure& Raised) {
-        return Raised.Code;
-    }
-    return 0;
-}
+using testing::CodeOf;
 
 std::set<std::string> Entries(const std::string& Directory) {
     std::set<std::string> Names;

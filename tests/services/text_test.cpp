@@ -2,19 +2,13 @@
 
 #include <functional>
 
+#include "support/raised.hpp"
 #include <gtest/gtest.h>
 
 namespace zank {
 namespace {
 
-ErrorCode CodeOf(const std::function<void()>& Operation) {
-    try {
-        Operation();
-    } catch (const Failure& Raised) {
-        return Raised.Code;
-    }
-    return 0;
-}
+using testing::CodeOf;
 
 TEST(CompareText, OrdersBytesUnsignedAndTheShorterFirst) {
     struct Case {

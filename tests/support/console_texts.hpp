@@ -1,0 +1,60 @@
+#pragma once
+
+// What the program shows, row by row, as the tests expect it.
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace zank::testing {
+
+inline const std::vector<std::string> BannerRows = {
+    "",
+    "ZANK - Quorvane v0.02",
+    "Freeware.  (c) 1994 Quorvane",
+};
+
+inline const std::vector<std::string> UsageRows = {
+    "",
+    "Useage:",
+    "ZANK <d:\\path>TAGFILE.EXT <d:\\path\\OUTFILE.EXT>",
+    "If there is no path selected TAGFILE.EXT must be in the current directory.",
+    "If there is no OUTFILE.EXT selected then the TAGFILE.EXT will be used with the",
+    "last charecter changed to a 1.",
+    "",
+    "ZANK will not overwrite the orrigional file.  At this time there are no other",
+    "options.  You should also note that only true duplicates are deleted.  Near",
+    "duplicates (such as the difference between \"FLW:\" and \"FLW -\") are not deleted.",
+    "",
+    "ZANK does contain logic to ignore \"... \" and will process lines with them as",
+    "if the \"... \" was not there.  At the same time, it does not delete the \"... \".",
+};
+
+inline const std::string Prompt = "Press any key to continue or wait 10 seconds";
+
+inline const std::vector<std::string> NoticeRows = {
+    "",
+    "While we can make no guarantees as the suitability of this",
+    "program we hope that it is useful.  Comments and questions may",
+    "be sent electronically to:",
+    "    Jo Example zank@example.com",
+    "or via U.S. Snail... ahem, U.S. Mail to:",
+    "    Quorvane",
+    "    1 Example Lane",
+    "    Exampleville, EX 00000",
+};
+
+// The rows as redirected output has them: each ended by CR LF.
+inline std::string StreamBytes(const std::vector<std::string>& Rows) {
+    std::string Bytes;
+    for (const std::string& Row : Rows)
+        Bytes += Row + "\r\n";
+    return Bytes;
+}
+
+// The closing report's time masked: how long a run takes is not a test's business.
+inline std::string MaskTime(const std::string& Console) {
+    static const std::regex Time("ZANK took [0-9][0-9]:[0-5][0-9]:[0-5][0-9] ");
+    return std::regex_replace(Console, Time, "ZANK took hh:mm:ss ");
+}
+
+} // namespace zank::testing
