@@ -43,6 +43,15 @@ bool FileExists(const std::string& Path) {
     return std::filesystem::exists(std::filesystem::symlink_status(Path, Ignored));
 }
 
+void ExecZank(const std::vector<std::string>& Arguments) {
+    std::vector<char*> Argv{const_cast<char*>(ZANK_BINARY)};
+    for (const std::string& Argument : Arguments)
+        Argv.push_back(const_cast<char*>(Argument.c_str()));
+    Argv.push_back(nullptr);
+    execv(ZANK_BINARY, Argv.data());
+    _exit(127);
+}
+
 Outcome RunZank(const std::vector<std::string>& Arguments, const std::string& Directory,
                 const std::string& InputPath) {
     TempDir Capture;
@@ -56,12 +65,7 @@ Outcome RunZank(const std::vector<std::string>& Arguments, const std::string& Di
         dup2(In, 0);
         dup2(Out, 1);
         dup2(Out, 2);
-        std::vector<char*> Argv{const_cast<char*>(ZANK_BINARY)};
-        for (const std::string& Argument : Arguments)
-            Argv.push_back(const_cast<char*>(Argument.c_str()));
-        Argv.push_back(nullptr);
-        execv(ZANK_BINARY, Argv.data());
-        _exit(127);
+        ExecZank(Arguments);
     }
     int Status = 0;
     waitpid(Child, &Status, 0);

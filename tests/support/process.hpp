@@ -24,6 +24,9 @@ struct Outcome {
     std::string Output; // everything written to standard output and standard error
 };
 
+// In a forked child: becomes build/zank with Arguments (exit status 127 when it cannot).
+[[noreturn]] void ExecZank(const std::vector<std::string>& Arguments);
+
 // Runs build/zank with Arguments in Directory, standard input from InputPath (default
 // /dev/null) and standard output to a file, and waits for it.
 Outcome RunZank(const std::vector<std::string>& Arguments, const std::string& Directory,

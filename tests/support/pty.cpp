@@ -1,5 +1,7 @@
 #include "support/pty.hpp"
 
+#include "support/process.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -56,12 +58,7 @@ PtySession::PtySession(const std::vector<std::string>& Arguments, const std::str
         }
         if (chdir(Directory.c_str()) != 0)
             _exit(127);
-        std::vector<char*> Argv{const_cast<char*>(ZANK_BINARY)};
-        for (const std::string& Argument : Arguments)
-            Argv.push_back(const_cast<char*>(Argument.c_str()));
-        Argv.push_back(nullptr);
-        execv(ZANK_BINARY, Argv.data());
-        _exit(127);
+        ExecZank(Arguments);
     }
 }
 
