@@ -65,6 +65,12 @@ void SortRun(RunState& Run, const Text& Typed) {
     ProcessGroups(Run);
 }
 
+// A long option counts as the whole first word of the tail, exactly as typed; any other
+// word that begins with "--" is a file name.
+bool IsLongOption(TextView Typed, TextView Option) {
+    return Typed.substr(0, Typed.find(' ')) == Option;
+}
+
 // Runs Body and gives the status that the process ends with.
 template <typename Body> int StatusOf(Body&& RunBody) {
     try {
@@ -129,8 +135,10 @@ void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
         CreateTables(Run);
         const Text Typed = TypedTail(Arguments);
         Run.CommandTail = UpperCase(Typed);
-        if (IsHelpRequest(Run.CommandTail))
+        if (IsHelpRequest(Run.CommandTail) || IsLongOption(Typed, "--help"))
             ShowUsage(Run);
+        else if (IsLongOption(Typed, "--version"))
+            throw ProcessEnd{0}; // the banner is the version; no report follows it
         else
             SortRun(Run, Typed);
     });
