@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "services/word_bytes.hpp"
+
 namespace zank {
 
 namespace {
@@ -349,22 +351,14 @@ bool IsLineRuleByte(unsigned char Byte) {
            (Byte == 0 || Byte == LineFeed || Byte == CarriageReturn || Byte == EndOfFileMark);
 }
 
-// Whether a word holds a byte of 26 or below, as every byte that a line rule touches is.
-bool MayHoldLineRuleByte(std::uint64_t Word) {
-    constexpr std::uint64_t Ones = ~std::uint64_t{0} / 255;
-    return ((Word - Ones * (EndOfFileMark + 1)) & ~Word & Ones * 128) != 0;
-}
-
 // The length of the run of bytes at Data, at most Size, that no line rule touches; words
-// without a low byte are passed over whole.
+// without a byte of 26 or below, as every byte that a line rule touches is, are passed over
+// whole.
 std::size_t PlainLength(const char* Data, std::size_t Size) {
     std::size_t Length = 0;
-    for (; Length + sizeof(std::uint64_t) <= Size; Length += sizeof(std::uint64_t)) {
-        std::uint64_t Word;
-        std::memcpy(&Word, Data + Length, sizeof Word);
-        if (MayHoldLineRuleByte(Word))
+    for (; Length + sizeof(std::uint64_t) <= Size; Length += sizeof(std::uint64_t))
+        if (HasByteBelow(LoadWord(Data + Length), EndOfFileMark + 1))
             break;
-    }
     while (Length < Size && !IsLineRuleByte(Data[Length]))
         ++Length;
     return Length;

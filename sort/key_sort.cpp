@@ -1,27 +1,18 @@
 #include "sort/key_sort.hpp"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "services/console.hpp"
+#include "services/word_bytes.hpp"
 
 namespace zank {
 
 namespace {
 
-// The first four bytes of a key as a number whose order is theirs, first byte first.
-std::uint32_t HeadValue(const SortKey& Key) {
-    std::uint32_t Head = 0;
-    std::memcpy(&Head, Key.Bytes.data(), sizeof Head);
-    if constexpr (std::endian::native == std::endian::little)
-        Head = __builtin_bswap32(Head);
-    return Head;
-}
-
 // A key as a number whose order is the order of its 5 unsigned bytes, first byte first.
 std::uint64_t KeyValue(const SortKey& Key) {
-    return std::uint64_t{HeadValue(Key)} << 8 | static_cast<unsigned char>(Key.Bytes[4]);
+    const std::uint32_t Head = InByteOrder(LoadWord<std::uint32_t>(Key.Bytes.data()));
+    return std::uint64_t{Head} << 8 | static_cast<unsigned char>(Key.Bytes[4]);
 }
 
 // Without a branch on the first four bytes: the outcome of a key comparison is hard to
