@@ -15,8 +15,6 @@ namespace zank {
 
 namespace {
 
-constexpr ErrorCode OutOfMemory = 7;
-
 void ShowBanner(const RunState& Run) {
     PrintLine("");
     PrintText("ZANK - Quorvane");
@@ -38,7 +36,7 @@ void CreateTables(RunState& Run) {
         Run.KeyTable.assign(Run.MaxLines + 1, SortKey{});
         Run.GroupBuffer.assign(Run.GroupLimit + 1, GroupLine{});
     } catch (const std::bad_alloc&) {
-        Raise(OutOfMemory);
+        Raise(Fault::OutOfMemory);
     }
 }
 

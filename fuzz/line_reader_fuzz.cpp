@@ -39,8 +39,8 @@ void CheckPastTheLines(TextView Bytes) {
     const auto Size = static_cast<std::int32_t>(Bytes.size());
     Check(ReadLineAt(PositionChannel, End + 1, 80).empty(), "ReadLineAt at the end is not empty");
     Check(ReadLineAt(PositionChannel, Size + 7, 80).empty(), "ReadLineAt past the end");
-    Check(FailureCodeOf([] { ReadLine(LineChannel); }) == 62,
-          "ReadLine after the end does not raise 62");
+    Check(FailureCodeOf([] { ReadLine(LineChannel); }) == Fault::InputPastEndOfFile,
+          "ReadLine after the end does not raise InputPastEndOfFile");
 }
 
 void ReadEveryLine(TextView Bytes) {
@@ -49,8 +49,8 @@ void ReadEveryLine(TextView Bytes) {
         Check(!AtEnd(LineChannel), "AtEnd is true before the last line");
         Check(Position == Line.Start, "the consumed counts do not add up to the line's start");
         if (Line.Bytes.size() > MaxTextLength) {
-            Check(FailureCodeOf([] { ReadLine(LineChannel); }) == 5,
-                  "a line over the text limit does not raise 5");
+            Check(FailureCodeOf([] { ReadLine(LineChannel); }) == Fault::IllegalFunctionCall,
+                  "a line over the text limit does not raise IllegalFunctionCall");
             return;
         }
         std::int32_t Consumed = -1;

@@ -161,13 +161,13 @@ bool IsPlainLength(const Resolved& Where) {
 // leave it to the file system.
 int CodeOfName(TextView Name, const Resolved& Where) {
     if (Name.empty())
-        return 52;
+        return Fault::BadFileNameOrNumber;
     if (HasDrive(Name))
-        return 68;
+        return Fault::DeviceUnavailable;
     if (HasRejectedByte(Name))
-        return 64;
+        return Fault::BadFileName;
     if (Where.Inside && ScratchDirectory().size() + 1 + Where.Path.size() > 4100)
-        return 64;
+        return Fault::BadFileName;
     return 0;
 }
 
@@ -176,7 +176,8 @@ void CheckNameCode(int Code, TextView Name, const Resolved& Where) {
     if (Decided != 0)
         Check(Code == Decided, "the name rules gave another code");
     else if (Where.Inside && IsPlainLength(Where))
-        Check(Code != 64 && Code != 68, "a plain name inside the directory was refused");
+        Check(Code != Fault::BadFileName && Code != Fault::DeviceUnavailable,
+              "a plain name inside the directory was refused");
 }
 
 bool IsCanonical(TextView Canonical) {
@@ -193,7 +194,8 @@ void CheckCanonicalName(TextView Name, const Resolved& Where) {
     Text Canonical;
     const int Code = FailureCodeOf([&] { Canonical = CanonicalName(Name); });
     if (Code != 0) {
-        Check(IsOneOf(Code, {64, 68}), "CanonicalName raised an unexpected code");
+        Check(IsOneOf(Code, {Fault::BadFileName, Fault::DeviceUnavailable}),
+              "CanonicalName raised an unexpected code");
         if (!Name.empty())
             CheckNameCode(Code, Name, Where);
         return;
@@ -211,10 +213,13 @@ int Open(TextView Name, int Channel, FileMode Mode) {
 // Reading never creates anything, so any name will do.
 void OpenForReading(TextView Name, const Resolved& Where) {
     const int Code = Open(Name, TagChannel, FileMode::LineInput);
-    Check(IsOneOf(Code, {0, 52, 53, 64, 67, 68, 75, 76}), "LineInput raised an unexpected code");
+    Check(IsOneOf(Code, {0, Fault::BadFileNameOrNumber, Fault::FileNotFound, Fault::BadFileName,
+                         Fault::TooManyFiles, Fault::DeviceUnavailable, Fault::PathFileAccessError,
+                         Fault::PathNotFound}),
+          "LineInput raised an unexpected code");
     CheckNameCode(Code, Name, Where);
     if (Code == 0 && Where.Inside)
-        Check(Open(Name, OutputChannel, FileMode::LineOutput) == 55,
+        Check(Open(Name, OutputChannel, FileMode::LineOutput) == Fault::FileAlreadyOpen,
               "an output name equal to an open channel's was not refused");
     CloseFiles({});
 }
@@ -224,15 +229,18 @@ void OpenForWriting(TextView Name, const Resolved& Where) {
     OpenFile(TagName, TagChannel, FileMode::LineInput);
     const bool Same = CodeOfName(Name, Where) == 0 && IsTagFile(Where);
     const int Code = Open(Name, OutputChannel, FileMode::LineOutput);
-    Check(IsOneOf(Code, {0, 52, 55, 64, 67, 68, 70, 75, 76}),
+    Check(IsOneOf(Code, {0, Fault::BadFileNameOrNumber, Fault::FileAlreadyOpen, Fault::BadFileName,
+                         Fault::TooManyFiles, Fault::DeviceUnavailable, Fault::PermissionDenied,
+                         Fault::PathFileAccessError, Fault::PathNotFound}),
           "LineOutput raised an unexpected code");
     CheckNameCode(Code, Name, Where);
-    Check((Code == 55) == Same, Same ? "an output name that denotes the tag file was not refused"
-                                     : "an output name was refused as the tag file");
+    Check((Code == Fault::FileAlreadyOpen) == Same,
+          Same ? "an output name that denotes the tag file was not refused"
+               : "an output name was refused as the tag file");
     if (Code == 0) {
-        Check(Open(Name, ThirdChannel, FileMode::PositionedRead) == 55,
+        Check(Open(Name, ThirdChannel, FileMode::PositionedRead) == Fault::FileAlreadyOpen,
               "PositionedRead of the open output file was not refused");
-        Check(Open(Name, ThirdChannel, FileMode::LineInput) == 55,
+        Check(Open(Name, ThirdChannel, FileMode::LineInput) == Fault::FileAlreadyOpen,
               "LineInput of the open output file was not refused");
     }
     CloseFiles({});

@@ -10,12 +10,10 @@ namespace zank {
 
 namespace {
 
-constexpr ErrorCode Overflow = 6;
-
 std::int32_t PositionAfter(std::int32_t Position, std::int32_t Consumed) {
     const std::int64_t Next = static_cast<std::int64_t>(Position) + Consumed;
     if (Next > std::numeric_limits<std::int32_t>::max())
-        Raise(Overflow);
+        Raise(Fault::Overflow);
     return static_cast<std::int32_t>(Next);
 }
 

@@ -78,12 +78,12 @@ float SteadyClock() {
 }
 float FailsOnceClock() {
     if (++ClockCalls == 1)
-        Raise(61);
+        Raise(Fault::DiskFull);
     return 100;
 }
 float AlwaysFailingClock() {
     ++ClockCalls;
-    Raise(6);
+    Raise(Fault::Overflow);
 }
 
 class TrapTest : public ::testing::Test {
@@ -129,7 +129,7 @@ TEST_F(TrapTest, AFailureAbandonsTheStepsAndPrintsItsMessage) {
         RunUnderTrap(Run, [&] {
             PrintText("Reading TAGS.TXT line:");
             PrintNumber(12);
-            Raise(61);
+            Raise(Fault::DiskFull);
             RanOn = true;
         });
     });
@@ -142,7 +142,7 @@ TEST_F(TrapTest, AFailureAbandonsTheStepsAndPrintsItsMessage) {
 }
 
 TEST_F(TrapTest, AFailureAtColumnOneLeavesAnEmptyRow) {
-    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { Raise(53); }); }), 1);
+    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { Raise(Fault::FileNotFound); }); }), 1);
     EXPECT_EQ(BeforeReport(TakeStreamOutput()), "\r\nFile not found\r\n\r\n\r\n");
 }
 
@@ -174,8 +174,8 @@ TEST_F(TrapTest, FailuresTheTrapCannotTakeEndThroughAbortRun) {
         const char* Console;
     };
     const Case Cases[] = {
-        {false, false, 53, "\r\nFile not found in ZANK (start)\r\n"},
-        {true, true, 61, "\r\nDisk full in ZANK (error trap)\r\n"},
+        {false, false, Fault::FileNotFound, "\r\nFile not found in ZANK (start)\r\n"},
+        {true, true, Fault::DiskFull, "\r\nDisk full in ZANK (error trap)\r\n"},
         {true, true, 1, "\r\nUnprintable error in ZANK (error trap)\r\n"},
         {true, false, 0, "\r\nUnprintable error in ZANK (error trap)\r\n"},
         {true, false, 256, "\r\nUnprintable error in ZANK (error trap)\r\n"},
