@@ -24,43 +24,25 @@ void ShowBanner(const RunState& Run) {
     PrintLine(" Quorvane");
 }
 
-void FixSettings(RunState& Run) {
-    Run.MaxLines = 25001;
-    Run.GroupLimit = 1200;
-    Run.WaitSeconds = 10;
-}
-
-void CreateTables(RunState& Run) {
-    try {
-        Run.OffsetTable.assign(Run.MaxLines + 1, 0);
-        Run.KeyTable.assign(Run.MaxLines + 1, SortKey{});
-        Run.GroupBuffer.assign(Run.GroupLimit + 1, GroupLine{});
-    } catch (const std::bad_alloc&) {
-        Raise(Fault::OutOfMemory);
-    }
-}
-
 void OpenBothFiles(const RunState& Run) {
     OpenFile(Run.InputFileName, TagChannel, FileMode::LineInput);
     OpenFile(Run.OutputFileName, OutputChannel, FileMode::LineOutput);
 }
 
-void ReopenForPositionedReads(RunState& Run) {
-    Run.GroupStart = 1;
+void ReopenForPositionedReads(const RunState& Run) {
     CloseFiles({TagChannel});
     OpenFile(Run.InputFileName, TagChannel, FileMode::PositionedRead);
-    Run.ReadBuffer = Blanks(82);
 }
 
 void SortRun(RunState& Run, const Text& Typed) {
     SplitNames(Run, Typed);
     OpenBothFiles(Run);
-    IndexTagFile(Run);
+    IndexTagFile(Run.Tables, Run.InputName);
     PrintLine("");
     PrintText("Now processing:");
-    SortKeys(Run);
+    SortKeys(Run.Tables);
     ReopenForPositionedReads(Run);
-    ProcessGroups(Run);
+    ProcessGroups(Run.Tables);
 }
 
 // Runs Body and gives the status that the process ends with.
@@ -111,9 +93,7 @@ void SplitNames(RunState& Run, TextView Typed) {
         const std::size_t Output = Tail.find_first_not_of(' ', Blank);
         Run.OutputFileName = Text(Tail.substr(Output));
     }
-    Run.CommandTail = UpperCase(Tail);
     Run.InputName = UpperCase(Run.InputFileName);
-    Run.OutputName = UpperCase(Run.OutputFileName);
 }
 
 void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
@@ -123,12 +103,11 @@ void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
     InstallErrorTrap(Run);
     RunUnderTrap(Run, [&] {
         ShowBanner(Run);
-        FixSettings(Run);
-        CreateTables(Run);
+        CreateTables(Run.Tables);
         const Text Typed = TypedTail(Arguments);
         Run.CommandTail = UpperCase(Typed);
         if (IsHelpRequest(Run.CommandTail))
-            ShowUsage(Run);
+            ShowUsage();
         else
             SortRun(Run, Typed);
     });

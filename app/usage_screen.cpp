@@ -1,5 +1,6 @@
 #include "app/usage_screen.hpp"
 
+#include "app/run.hpp"
 #include "services/console.hpp"
 
 namespace zank {
@@ -61,15 +62,15 @@ void WaitForKeyOrDeadline(float WaitDeadline) {
 
 } // namespace
 
-void ShowUsage(RunState& Run) {
+void ShowUsage() {
     PrintUsageText();
     const float WaitDeadline =
-        static_cast<float>(static_cast<double>(ClockSeconds()) + Run.WaitSeconds);
+        static_cast<float>(static_cast<double>(ClockSeconds()) + WaitSeconds);
     while (!PollKey().empty()) {
     }
     PrintLine("");
     PrintText("Press any key to continue or wait");
-    PrintNumber(Run.WaitSeconds);
+    PrintNumber(WaitSeconds);
     PrintText("seconds");
     WaitForKeyOrDeadline(WaitDeadline);
 }

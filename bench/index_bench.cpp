@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run.hpp"
 #include "index/index_pass.hpp"
 #include "services/console.hpp"
 #include "services/files.hpp"
+#include "services/run_tables.hpp"
 #include "tag_generator.hpp"
 
 using namespace zank;
@@ -26,11 +26,8 @@ int main() {
     const Text Bytes = zank::bench::MakeTagFile(25000);
     std::ofstream(Path, std::ios::binary).write(Bytes.data(), Bytes.size());
 
-    RunState Run;
-    Run.MaxLines = 25001;
-    Run.OffsetTable.assign(Run.MaxLines + 1, 0);
-    Run.KeyTable.assign(Run.MaxLines + 1, SortKey{});
-    Run.InputName = "TAGS.TXT";
+    RunTables Tables;
+    CreateTables(Tables);
     StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
 
     constexpr int Rounds = 25;
@@ -41,7 +38,7 @@ int main() {
         OpenFile(Path, TagChannel, FileMode::LineInput);
         const std::int64_t ReadsBefore = SystemReadCount();
         const auto Start = std::chrono::steady_clock::now();
-        IndexTagFile(Run);
+        IndexTagFile(Tables, "TAGS.TXT");
         const auto End = std::chrono::steady_clock::now();
         ReadCalls = SystemReadCount() - ReadsBefore;
         CloseFiles({TagChannel});
@@ -51,7 +48,7 @@ int main() {
     std::filesystem::remove_all(Directory);
 
     std::sort(Seconds.begin(), Seconds.end());
-    std::printf("indexing pass: %d lines, %zu bytes, %zu console bytes\n", Run.LineCount,
+    std::printf("indexing pass: %d lines, %zu bytes, %zu console bytes\n", Tables.LineCount,
                 Bytes.size(), ConsoleBytes);
     std::printf("time over %d rounds: best %.2f ms, median %.2f ms\n", Rounds,
                 Seconds.front() * 1e3, Seconds[Rounds / 2] * 1e3);

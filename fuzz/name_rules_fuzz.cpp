@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "services/files.hpp"
+#include "services/run_tables.hpp"
 #include "support.hpp"
 
 namespace zank::fuzzing {
@@ -19,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int TagChannel = 1;
-constexpr int OutputChannel = 2;
 constexpr int ThirdChannel = 3;
 
 const Text TagName = "tags.txt";

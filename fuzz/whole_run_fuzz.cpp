@@ -13,15 +13,14 @@
 #include "app/driver.hpp"
 #include "index/index_pass.hpp"
 #include "services/console.hpp"
+#include "services/run_tables.hpp"
 #include "sort/tag_compare.hpp"
 #include "support.hpp"
 
 namespace zank::fuzzing {
 namespace {
 
-constexpr std::size_t LineCap = 25000;
 constexpr std::size_t RecordSize = 82;
-constexpr std::size_t PieceLimit = 1200;
 
 struct Ending {
     int Status = -1;
@@ -95,7 +94,7 @@ std::vector<Text> RecordsOf(TextView Output) {
 bool EveryKeyFitsOnePiece(const std::vector<ExpectedLine>& Lines) {
     std::map<Text, std::size_t> LinesOfKey;
     for (const ExpectedLine& Line : Lines)
-        if (++LinesOfKey[KeyOf(Line.Bytes)] > PieceLimit)
+        if (++LinesOfKey[KeyOf(Line.Bytes)] > GroupLimit)
             return false;
     return true;
 }

@@ -23,9 +23,9 @@ bool IsGreaterKey(const SortKey& a, const SortKey& b) {
 
 // One pass over rows 1 to Limit; gives the row of its last exchange, 0 when none. The
 // tables keep their storage while the sort runs, so their addresses are taken once.
-int SortPass(RunState& Run, int Gap, int Limit) {
-    SortKey* const Keys = Run.KeyTable.data();
-    std::int32_t* const Offsets = Run.OffsetTable.data();
+int SortPass(RunTables& Tables, int Gap, int Limit) {
+    SortKey* const Keys = Tables.KeyTable.data();
+    std::int32_t* const Offsets = Tables.OffsetTable.data();
     int LastSwapRow = 0;
     for (int Row = 1; Row <= Limit; ++Row) {
         if (!IsGreaterKey(Keys[Row], Keys[Row + Gap]))
@@ -41,12 +41,12 @@ int SortPass(RunState& Run, int Gap, int Limit) {
 
 } // namespace
 
-void SortKeys(RunState& Run) {
-    for (int Gap = Run.LineCount / 2; Gap > 0; Gap /= 2) {
-        int Limit = Run.LineCount - Gap;
+void SortKeys(RunTables& Tables) {
+    for (int Gap = Tables.LineCount / 2; Gap > 0; Gap /= 2) {
+        int Limit = Tables.LineCount - Gap;
         int LastSwapRow = 0;
         do {
-            LastSwapRow = SortPass(Run, Gap, Limit);
+            LastSwapRow = SortPass(Tables, Gap, Limit);
             Limit = LastSwapRow - Gap;
         } while (LastSwapRow != 0);
     }

@@ -9,12 +9,14 @@
 #include "services/console.hpp"
 #include "services/files.hpp"
 #include "support/process.hpp"
+#include "support/tables.hpp"
 
 namespace zank {
 namespace {
 
 using namespace std::string_literals;
 using testing::CrLfLines;
+using testing::MakeTables;
 using testing::ReadFile;
 using testing::RunZank;
 using testing::TempDir;
@@ -26,7 +28,7 @@ const Text CapMessage = "Only the first 25000 lines were read; the rest of the f
 class IndexPassTest : public ::testing::Test {
   protected:
     TempDir Directory;
-    RunState Run;
+    RunTables Tables;
     Text Console;
 
     void TearDown() override {
@@ -38,23 +40,18 @@ class IndexPassTest : public ::testing::Test {
 
     void Index(const Text& Bytes) {
         CloseFiles({});
-        Run = RunState{};
-        Run.MaxLines = 25001;
-        Run.OffsetTable.assign(Run.MaxLines + 1, 0);
-        Run.KeyTable.assign(Run.MaxLines + 1, SortKey{});
-        Run.InputName = "TAGS.TXT";
+        Tables = MakeTables();
         const std::string Path = Directory / "tags.txt";
         WriteFile(Path, Bytes);
-        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
         OpenFile(Path, TagChannel, FileMode::LineInput);
-        IndexTagFile(Run);
+        IndexTagFile(Tables, "TAGS.TXT");
         CloseFiles({TagChannel});
         Console = TakeStreamOutput();
         OpenFile(Path, TagChannel, FileMode::PositionedRead);
     }
 
     std::vector<std::int32_t> Positions() const {
-        return {Run.OffsetTable.begin() + 1, Run.OffsetTable.begin() + Run.LineCount + 2};
+        return {Tables.OffsetTable.begin() + 1, Tables.OffsetTable.begin() + Tables.LineCount + 2};
     }
 };
 
@@ -94,30 +91,30 @@ TEST_F(IndexPassTest, PositionsAreTheTrueStartsOfTheLines) {
     for (const Case& Each : Cases) {
         Index(Each.Bytes);
         EXPECT_EQ(Positions(), Each.Positions) << Each.Label;
-        EXPECT_EQ(Run.OffsetTable[Run.LineCount + 2], 0) << Each.Label;
-        EXPECT_EQ(FromFixed(Run.KeyTable[0]), Text(5, '\0')) << Each.Label;
+        EXPECT_EQ(Tables.OffsetTable[Tables.LineCount + 2], 0) << Each.Label;
+        EXPECT_EQ(FromFixed(Tables.KeyTable[0]), Text(5, '\0')) << Each.Label;
     }
 }
 
 TEST_F(IndexPassTest, EveryPositionReadsBackItsOwnLine) {
     const std::vector<Text> Lines = {"First line", "... second", "", "\n\rfourth", "fifth"};
     Index("First line\r\n... second\r\r\n\n\rfou\0rth\r\nfif\0\0th"s);
-    ASSERT_EQ(Run.LineCount, 5);
-    for (int Line = 1; Line <= Run.LineCount; ++Line) {
-        EXPECT_EQ(ReadLineAt(TagChannel, Run.OffsetTable[Line], 80), Lines[Line - 1]) << Line;
-        EXPECT_EQ(Run.KeyTable[Line].View(), SortKeyOf(Lines[Line - 1]).View()) << Line;
+    ASSERT_EQ(Tables.LineCount, 5);
+    for (int Line = 1; Line <= Tables.LineCount; ++Line) {
+        EXPECT_EQ(ReadLineAt(TagChannel, Tables.OffsetTable[Line], 80), Lines[Line - 1]) << Line;
+        EXPECT_EQ(Tables.KeyTable[Line].View(), SortKeyOf(Lines[Line - 1]).View()) << Line;
     }
 }
 
 TEST_F(IndexPassTest, TheCountIsRewrittenAfterEveryLine) {
     Index(CrLfLines({"one", "two", "three"}));
     EXPECT_EQ(Console, "Reading TAGS.TXT line: 1  2  3 ");
-    EXPECT_EQ(Run.LineCount, 3);
-    EXPECT_EQ(FromFixed(Run.KeyTable[3]), "THREE");
+    EXPECT_EQ(Tables.LineCount, 3);
+    EXPECT_EQ(FromFixed(Tables.KeyTable[3]), "THREE");
 
     Index("");
     EXPECT_EQ(Console, "Reading TAGS.TXT line:");
-    EXPECT_EQ(Run.LineCount, 0);
+    EXPECT_EQ(Tables.LineCount, 0);
 }
 
 Text ManyLines(int Count) {
@@ -133,19 +130,21 @@ TEST_F(IndexPassTest, TheCapOfLinesIsReported) {
         Text Bytes;
         bool Reported;
     };
+    const Text Last = std::to_string(LineCap);
     const Case Cases[] = {
-        {"25,001 lines", ManyLines(25001), true},
-        {"25,000 lines", ManyLines(25000), false},
-        {"25,000 lines and a byte 26",
-         ManyLines(25000) + "\x1a"
-                            "more\r\n",
+        {"one line over the cap", ManyLines(LineCap + 1), true},
+        {"as many lines as the cap", ManyLines(LineCap), false},
+        {"as many lines as the cap and a byte 26",
+         ManyLines(LineCap) + "\x1a"
+                              "more\r\n",
          false},
     };
     for (const Case& Each : Cases) {
         Index(Each.Bytes);
-        EXPECT_EQ(Run.LineCount, 25000) << Each.Label;
-        EXPECT_EQ(ReadLineAt(TagChannel, Run.OffsetTable[25000], 80), "tag 25000") << Each.Label;
-        const Text Tail = "25000 " + (Each.Reported ? "\r\n" + CapMessage : Text());
+        EXPECT_EQ(Tables.LineCount, LineCap) << Each.Label;
+        EXPECT_EQ(ReadLineAt(TagChannel, Tables.OffsetTable[LineCap], 80), "tag " + Last)
+            << Each.Label;
+        const Text Tail = Last + " " + (Each.Reported ? "\r\n" + CapMessage : Text());
         EXPECT_EQ(Console.substr(Console.size() - Tail.size()), Tail) << Each.Label;
     }
 }
