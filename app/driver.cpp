@@ -10,6 +10,7 @@
 #include "services/files.hpp"
 #include "sort/group_pass.hpp"
 #include "sort/key_sort.hpp"
+#include "sort/status_row.hpp"
 
 namespace zank {
 
@@ -38,8 +39,8 @@ void SortRun(RunState& Run, const Text& Typed) {
     SplitNames(Run, Typed);
     OpenBothFiles(Run);
     IndexTagFile(Run.Tables, Run.InputName);
-    PrintLine("");
-    PrintText("Now processing:");
+    PrintLine(""); // the reading row ends
+    BeginStatusRow();
     SortKeys(Run.Tables);
     ReopenForPositionedReads(Run);
     ProcessGroups(Run.Tables);

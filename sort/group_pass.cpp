@@ -1,8 +1,8 @@
 #include "sort/group_pass.hpp"
 
-#include "services/console.hpp"
 #include "services/files.hpp"
 #include "sort/group_sort.hpp"
+#include "sort/status_row.hpp"
 #include "sort/tag_compare.hpp"
 
 namespace zank {
@@ -10,16 +10,6 @@ namespace zank {
 namespace {
 
 constexpr int StoredLength = 80;
-constexpr int SnippetLength = 8;
-
-void ShowField(int Column, TextView Field) {
-    MoveToColumn(Column);
-    PrintText(Field);
-}
-
-TextView SnippetOf(const GroupLine& Line) {
-    return Line.View().substr(0, SnippetLength);
-}
 
 // The run of equal keys that begins at GroupStart, at most GroupLimit entries.
 int MeasureGroup(const RunTables& Tables, int GroupStart) {

@@ -4,10 +4,6 @@
 
 namespace zank {
 
-constexpr int RunKeyColumn = 24;
-constexpr int WrittenColumn = 42;
-constexpr int ReadBackColumn = 53;
-
 // Reads back, sorts and writes every run of equal keys; drops true duplicates.
 void ProcessGroups(RunTables& Tables);
 

@@ -1,6 +1,6 @@
 #include "sort/group_sort.hpp"
 
-#include "services/console.hpp"
+#include "sort/status_row.hpp"
 #include "sort/tag_compare.hpp"
 
 namespace zank {
@@ -8,7 +8,6 @@ namespace zank {
 namespace {
 
 constexpr std::uint32_t RandomModulus = 16777216; // 2 to the power 24
-constexpr int SnippetLength = 8;
 
 void ExchangeLines(RunTables& Tables, int First, int Second) {
     if (First != Second)
@@ -17,11 +16,6 @@ void ExchangeLines(RunTables& Tables, int First, int Second) {
 
 int CompareWithPivot(const RunTables& Tables, int Index, const GroupLine& Pivot) {
     return CompareTags(Tables.GroupBuffer[Index].View(), Pivot.View());
-}
-
-void ShowSwappedLine(const GroupLine& Line) {
-    MoveToColumn(SwapColumn);
-    PrintText(Line.View().substr(0, SnippetLength));
 }
 
 // Puts a random pivot line in its final place and gives that index. Each sweep is the
@@ -42,7 +36,7 @@ int PartitionRange(RunTables& Tables, int Low, int High) {
         if (Up >= Down)
             break;
         ExchangeLines(Tables, Up, Down);
-        ShowSwappedLine(Tables.GroupBuffer[Up]);
+        ShowField(SwapColumn, SnippetOf(Tables.GroupBuffer[Up]));
     }
     ExchangeLines(Tables, Up, High);
     return Up;

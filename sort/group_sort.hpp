@@ -6,8 +6,6 @@
 
 namespace zank {
 
-constexpr int SwapColumn = 31;
-
 // Advances State and gives a value from 0 up to 1.
 float NextRandom(std::uint32_t& State);
 int PickPivot(RunTables& Tables, int Low, int High);

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "services/console.hpp"
 #include "services/word_bytes.hpp"
+#include "sort/status_row.hpp"
 
 namespace zank {
 
@@ -32,8 +32,7 @@ int SortPass(RunTables& Tables, int Gap, int Limit) {
             continue;
         SwapFixed(Keys[Row], Keys[Row + Gap]);
         SwapValues(Offsets[Row], Offsets[Row + Gap]);
-        MoveToColumn(KeyColumn);
-        PrintText(Keys[Row].View());
+        ShowField(KeyColumn, Keys[Row].View());
         LastSwapRow = Row;
     }
     return LastSwapRow;

@@ -4,8 +4,6 @@
 
 namespace zank {
 
-constexpr int KeyColumn = 17;
-
 // Orders KeyTable entries 1 to LineCount, carrying OffsetTable along.
 void SortKeys(RunTables& Tables);
 
