@@ -1,5 +1,6 @@
 #include "app/driver.hpp"
 
+#include <exception>
 #include <new>
 
 #include "app/closing_report.hpp"
@@ -46,14 +47,18 @@ void SortRun(RunState& Run, const Text& Typed) {
     ProcessGroups(Run.Tables);
 }
 
-// Runs Body and gives the status that the process ends with.
-template <typename Body> int StatusOf(Body&& RunBody) {
+// The driver; a failure that escapes the trap, or a fault of the language's library, ends the
+// process through AbortRun.
+[[noreturn]] void DriveToTheEnd(RunState& Run, const std::vector<Text>& Arguments) {
     try {
-        RunBody();
-    } catch (const ProcessEnd& End) {
-        return End.Status;
+        ProgramDriver(Run, Arguments);
+    } catch (const Failure& Caught) {
+        AbortRun(AbortText(Caught.Code), " in ZANK");
+    } catch (const std::bad_alloc&) {
+        AbortRun("Out of memory", " in ZANK");
+    } catch (const std::exception& Caught) {
+        AbortRun(Caught.what(), " in ZANK");
     }
-    return 0;
 }
 
 } // namespace
@@ -117,17 +122,12 @@ void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
 int RunProgram(const std::vector<Text>& Arguments) {
     StartConsole();
     RunState Run;
-    const int Status = StatusOf([&] {
-        try {
-            ProgramDriver(Run, Arguments);
-        } catch (const Failure& Caught) {
-            AbortRun(AbortText(Caught.Code), " in ZANK");
-        } catch (const std::bad_alloc&) {
-            AbortRun("Out of memory", " in ZANK");
-        } catch (const std::exception& Caught) {
-            AbortRun(Caught.what(), " in ZANK");
-        }
-    });
+    int Status = 0;
+    try {
+        DriveToTheEnd(Run, Arguments);
+    } catch (const ProcessEnd& End) {
+        Status = End.Status;
+    }
     FlushConsole();
     return Status;
 }

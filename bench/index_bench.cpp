@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,22 +10,18 @@
 #include "services/console.hpp"
 #include "services/files.hpp"
 #include "services/run_tables.hpp"
+#include "support/process.hpp"
+#include "support/tables.hpp"
 #include "tag_generator.hpp"
 
 using namespace zank;
 
 int main() {
-    const std::filesystem::path Directory =
-        std::filesystem::temp_directory_path() /
-        ("zank-index-bench-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(Directory);
-    const std::string Path = (Directory / "tags.txt").string();
-    const Text Bytes = zank::bench::MakeTagFile(25000);
-    std::ofstream(Path, std::ios::binary).write(Bytes.data(), Bytes.size());
-
-    RunTables Tables;
-    CreateTables(Tables);
-    StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+    const testing::TempDir Directory;
+    const std::string Path = Directory / "tags.txt";
+    const Text Bytes = zank::bench::MakeTagFile(LineCap);
+    testing::WriteFile(Path, Bytes);
+    RunTables Tables = testing::MakeTables();
 
     constexpr int Rounds = 25;
     std::vector<double> Seconds;
@@ -45,7 +38,6 @@ int main() {
         ConsoleBytes = TakeStreamOutput().size();
         Seconds.push_back(std::chrono::duration<double>(End - Start).count());
     }
-    std::filesystem::remove_all(Directory);
 
     std::sort(Seconds.begin(), Seconds.end());
     std::printf("indexing pass: %d lines, %zu bytes, %zu console bytes\n", Tables.LineCount,

@@ -29,9 +29,9 @@ const std::vector<std::string> FixtureNames = {"tags.txt", "sub",  "link",
                                                "hard",     "pipe", "sub/inner.txt"};
 
 void MakeFixture() {
-    WriteBytes(TagName, TagBytes);
+    WriteFile(TagName, TagBytes);
     fs::create_directory("sub");
-    WriteBytes(InnerName, "Inner\r\n");
+    WriteFile(InnerName, "Inner\r\n");
     fs::create_symlink(TagName, "link");
     fs::create_hard_link(TagName, "hard");
     if (mkfifo("pipe", 0600) != 0)
@@ -47,8 +47,8 @@ void RestoreFixture() {
             if (std::find(FixtureNames.begin(), FixtureNames.end(), Name) == FixtureNames.end())
                 fs::remove_all(Entry.path());
         }
-    WriteBytes(InnerName, "Inner\r\n");
-    Check(ReadBytes(TagName) == TagBytes, "the tag file changed");
+    WriteFile(InnerName, "Inner\r\n");
+    Check(ReadFile(TagName) == TagBytes, "the tag file changed");
     Check(fs::is_symlink("link") && fs::hard_link_count(TagName) == 2 && fs::is_fifo("pipe"),
           "the fixture changed");
 }
@@ -191,7 +191,7 @@ bool IsCanonical(TextView Canonical) {
 // that the name's own components give.
 void CheckCanonicalName(TextView Name, const Resolved& Where) {
     Text Canonical;
-    const int Code = FailureCodeOf([&] { Canonical = CanonicalName(Name); });
+    const int Code = CodeOf([&] { Canonical = CanonicalName(Name); });
     if (Code != 0) {
         Check(IsOneOf(Code, {Fault::BadFileName, Fault::DeviceUnavailable}),
               "CanonicalName raised an unexpected code");
@@ -206,7 +206,7 @@ void CheckCanonicalName(TextView Name, const Resolved& Where) {
 }
 
 int Open(TextView Name, int Channel, FileMode Mode) {
-    return FailureCodeOf([&] { OpenFile(Name, Channel, Mode); });
+    return CodeOf([&] { OpenFile(Name, Channel, Mode); });
 }
 
 // Reading never creates anything, so any name will do.

@@ -28,7 +28,7 @@ struct Ending {
 };
 
 Ending RunOn(TextView Bytes) {
-    WriteBytes("tag.txt", Bytes);
+    WriteFile("tag.txt", Bytes);
     std::remove("out.txt");
     StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
     RunState Run;
@@ -142,13 +142,13 @@ extern "C" int LLVMFuzzerInitialize(int* ArgumentCount, char*** Arguments) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     const TextView Bytes(reinterpret_cast<const char*>(Data), Size);
     const Ending Result = RunOn(Bytes);
-    Check(ReadBytes("tag.txt") == Bytes, "the tag file changed");
+    Check(ReadFile("tag.txt") == Bytes, "the tag file changed");
     const std::vector<ExpectedLine> Lines = ExpectedLines(Bytes, LineCap);
     const bool TooLong = std::any_of(Lines.begin(), Lines.end(), [](const ExpectedLine& Line) {
         return Line.Bytes.size() > MaxTextLength;
     });
     CheckEnding(Result, TooLong);
-    const std::vector<Text> Records = RecordsOf(ReadBytes("out.txt"));
+    const std::vector<Text> Records = RecordsOf(ReadFile("out.txt"));
     if (TooLong)
         return 0;
     if (EveryKeyFitsOnePiece(Lines))

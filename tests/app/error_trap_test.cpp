@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "services/console.hpp"
+#include "support/raised.hpp"
 
 namespace zank {
 namespace {
+
+using testing::EndStatusOf;
 
 TEST(ErrorText, MessagesAndTheFallBack) {
     struct Case {
@@ -97,17 +100,6 @@ class TrapTest : public ::testing::Test {
     }
     void TearDown() override { SetClockSource(nullptr); }
 
-    // Runs Body and gives the status that the process would end with.
-    template <typename Body> int StatusOf(Body RunBody) {
-        try {
-            RunBody();
-        } catch (const ProcessEnd& End) {
-            return End.Status;
-        }
-        ADD_FAILURE() << "the run did not end";
-        return -1;
-    }
-
     // The console up to the closing report's first row.
     static Text BeforeReport(const Text& Console) {
         return Console.substr(0, Console.find("ZANK took "));
@@ -117,7 +109,7 @@ class TrapTest : public ::testing::Test {
 };
 
 TEST_F(TrapTest, ARunWithoutFailureEndsWithStatusZero) {
-    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 0);
+    EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 0);
     const Text Console = TakeStreamOutput();
     EXPECT_EQ(BeforeReport(Console), "Now processing:\r\n\r\n");
     EXPECT_EQ(Run.Trap.FailuresTaken, 0);
@@ -125,7 +117,7 @@ TEST_F(TrapTest, ARunWithoutFailureEndsWithStatusZero) {
 
 TEST_F(TrapTest, AFailureAbandonsTheStepsAndPrintsItsMessage) {
     bool RanOn = false;
-    const int Status = StatusOf([&] {
+    const int Status = EndStatusOf([&] {
         RunUnderTrap(Run, [&] {
             PrintText("Reading TAGS.TXT line:");
             PrintNumber(12);
@@ -142,13 +134,13 @@ TEST_F(TrapTest, AFailureAbandonsTheStepsAndPrintsItsMessage) {
 }
 
 TEST_F(TrapTest, AFailureAtColumnOneLeavesAnEmptyRow) {
-    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { Raise(Fault::FileNotFound); }); }), 1);
+    EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] { Raise(Fault::FileNotFound); }); }), 1);
     EXPECT_EQ(BeforeReport(TakeStreamOutput()), "\r\nFile not found\r\n\r\n\r\n");
 }
 
 TEST_F(TrapTest, AFailureInTheClosingReportRunsItAgainAndReportsOnce) {
     SetClockSource(FailsOnceClock);
-    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 1);
+    EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 1);
     const Text Console = TakeStreamOutput();
     EXPECT_EQ(BeforeReport(Console), "Now processing:\r\nDisk full\r\n\r\n\r\n");
     EXPECT_EQ(Console.find("ZANK took "), Console.rfind("ZANK took "));
@@ -157,7 +149,7 @@ TEST_F(TrapTest, AFailureInTheClosingReportRunsItAgainAndReportsOnce) {
 
 TEST_F(TrapTest, AFailureThatKeepsComingBackEndsThroughAbortRun) {
     SetClockSource(AlwaysFailingClock);
-    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] {}); }), 255);
+    EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] {}); }), 255);
     Text Expected;
     for (int Pass = 1; Pass < ClosingPassLimit; ++Pass)
         Expected += "\r\nOverflow\r\n";
@@ -184,7 +176,7 @@ TEST_F(TrapTest, FailuresTheTrapCannotTakeEndThroughAbortRun) {
         RunState Fresh;
         Fresh.Trap.Installed = Each.Installed;
         Fresh.Trap.Busy = Each.Busy;
-        EXPECT_EQ(StatusOf([&] { ErrorTrap(Fresh, Each.Code); }), 255) << Each.Code;
+        EXPECT_EQ(EndStatusOf([&] { ErrorTrap(Fresh, Each.Code); }), 255) << Each.Code;
         EXPECT_EQ(TakeStreamOutput(), Each.Console) << Each.Code;
     }
 }
@@ -196,7 +188,7 @@ TEST_F(TrapTest, AbortRunWaitsForAKeyOnlyOnATerminal) {
     };
     for (const auto& [Output, Input] : Modes) {
         StartVirtualConsole(Output, Input);
-        EXPECT_EQ(StatusOf([] { AbortRun("Out of memory", " in ZANK"); }), 255);
+        EXPECT_EQ(EndStatusOf([] { AbortRun("Out of memory", " in ZANK"); }), 255);
         EXPECT_EQ(TakeStreamOutput(), "\r\nOut of memory in ZANK\r\n");
     }
 }

@@ -4,11 +4,13 @@
 
 #include "services/console.hpp"
 #include "support/console_texts.hpp"
+#include "support/process.hpp"
+#include "support/raised.hpp"
 
 namespace zank {
 namespace {
 
-const Text UsageRows = testing::StreamBytes(testing::UsageRows);
+const Text UsageRows = testing::CrLfLines(testing::UsageRows);
 
 const Text Prompt = "\r\n" + testing::Prompt;
 
@@ -116,13 +118,7 @@ TEST_F(UsageTest, AWaitAcrossMidnightStillEnds) {
 TEST_F(UsageTest, TheEndOfRedirectedInputEndsTheRunBeforeThePrompt) {
     StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
     QueueInput("typed ahead");
-    int Status = -1;
-    try {
-        ShowUsage();
-    } catch (const ProcessEnd& End) {
-        Status = End.Status;
-    }
-    EXPECT_EQ(Status, 0);
+    EXPECT_EQ(testing::EndStatusOf([] { ShowUsage(); }), 0);
     EXPECT_EQ(TakeStreamOutput(), UsageRows);
 }
 

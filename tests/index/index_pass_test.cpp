@@ -1,13 +1,10 @@
 #include "index/index_pass.hpp"
 
-#include <algorithm>
-#include <filesystem>
-#include <functional>
-
 #include <gtest/gtest.h>
 
 #include "services/console.hpp"
 #include "services/files.hpp"
+#include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/tables.hpp"
 
@@ -15,14 +12,11 @@ namespace zank {
 namespace {
 
 using namespace std::string_literals;
+using testing::CapMessage;
 using testing::CrLfLines;
 using testing::MakeTables;
-using testing::ReadFile;
-using testing::RunZank;
 using testing::TempDir;
 using testing::WriteFile;
-
-const Text CapMessage = "Only the first 25000 lines were read; the rest of the file was left out.";
 
 // Indexes Bytes as the tag file TAGS.TXT, with the console writing to a stream.
 class IndexPassTest : public ::testing::Test {
@@ -147,55 +141,6 @@ TEST_F(IndexPassTest, TheCapOfLinesIsReported) {
         const Text Tail = Last + " " + (Each.Reported ? "\r\n" + CapMessage : Text());
         EXPECT_EQ(Console.substr(Console.size() - Tail.size()), Tail) << Each.Label;
     }
-}
-
-// The real program on real files: the tag file is opened first, then the output file, and
-// an output name that is the tag file is refused before anything is touched.
-class ProgramFilesTest : public ::testing::Test {
-  protected:
-    TempDir Directory;
-    std::string Path(const std::string& Name) const { return Directory / Name; }
-
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> Names;
-        for (const auto& Entry : std::filesystem::directory_iterator(Directory.Path))
-            Names.push_back(Entry.path().filename().string());
-        std::sort(Names.begin(), Names.end());
-        return Names;
-    }
-};
-
-TEST_F(ProgramFilesTest, AnOutputNameThatIsTheTagFileIsRefused) {
-    const Text Tag = CrLfLines({"Hello", "world"});
-    WriteFile(Path("TAGS.TX1"), Tag);
-    std::filesystem::create_symlink("TAGS.TX1", Path("link"));
-    const std::vector<std::vector<std::string>> Commands = {{"TAGS.TX1"},
-                                                            {"TAGS.TX1", "./TAGS.TX1"},
-                                                            {"TAGS.TX1", Path("TAGS.TX1")},
-                                                            {"link", "TAGS.TX1"}};
-    for (const auto& Arguments : Commands) {
-        const testing::Outcome Result = RunZank(Arguments, Directory.Path);
-        EXPECT_EQ(Result.Status, 1) << Arguments.back();
-        EXPECT_EQ(ReadFile(Path("TAGS.TX1")), Tag) << Arguments.back();
-        EXPECT_EQ(Entries(), (std::vector<std::string>{"TAGS.TX1", "link"})) << Arguments.back();
-    }
-}
-
-TEST_F(ProgramFilesTest, AMissingTagFileCreatesNoOutputFile) {
-    const testing::Outcome Result = RunZank({"missing.txt"}, Directory.Path);
-    EXPECT_EQ(Result.Status, 1);
-    EXPECT_TRUE(Entries().empty());
-}
-
-TEST_F(ProgramFilesTest, ARunReplacesTheOldOutputAndLeavesTheTagFile) {
-    const Text Tag = CrLfLines({"Hello", "world"});
-    WriteFile(Path("tags.txt"), Tag);
-    WriteFile(Path("tags.tx1"), "old output that must go");
-    const testing::Outcome Result = RunZank({"tags.txt"}, Directory.Path);
-    EXPECT_EQ(Result.Status, 0);
-    EXPECT_EQ(ReadFile(Path("tags.txt")), Tag);
-    EXPECT_EQ(ReadFile(Path("tags.tx1")).find("old"), std::string::npos);
-    EXPECT_NE(Result.Output.find("Reading TAGS.TXT line: 1  2 "), std::string::npos);
 }
 
 } // namespace

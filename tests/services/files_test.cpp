@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -13,18 +12,12 @@
 namespace zank {
 namespace {
 
+using testing::EntriesOf;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
 using testing::CodeOf;
-
-std::set<std::string> Entries(const std::string& Directory) {
-    std::set<std::string> Names;
-    for (const auto& Entry : std::filesystem::directory_iterator(Directory))
-        Names.insert(Entry.path().filename().string());
-    return Names;
-}
 
 // Works in a fresh directory that is also the current one; every channel is closed after.
 class FilesTest : public ::testing::Test {
@@ -322,10 +315,10 @@ TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
          64},
         {"", FileMode::LineInput, Fault::BadFileNameOrNumber},
     };
-    const std::set<std::string> Before = Entries(Directory.Path);
+    const std::vector<std::string> Before = EntriesOf(Directory.Path);
     for (const Case& Each : Cases)
         EXPECT_EQ(CodeOf([&] { OpenFile(Each.Name, 1, Each.Mode); }), Each.Code) << Each.Name;
-    EXPECT_EQ(Entries(Directory.Path), Before);
+    EXPECT_EQ(EntriesOf(Directory.Path), Before);
 }
 
 TEST_F(FilesTest, ChannelNumbersAndModesAreChecked) {
@@ -373,7 +366,7 @@ TEST_F(FilesTest, AnOutputFileThatIsAnOpenFileIsRefused) {
     std::filesystem::create_symlink("tags.txt", Path("link.txt"));
     std::filesystem::create_hard_link(Path("tags.txt"), Path("hard.txt"));
     OpenFile("tags.txt", 1, FileMode::LineInput);
-    const std::set<std::string> Before = Entries(Directory.Path);
+    const std::vector<std::string> Before = EntriesOf(Directory.Path);
     const std::string Names[] = {
         "tags.txt",          "./tags.txt", Path("tags.txt"), "sub/../tags.txt",
         "sub\\..\\tags.txt", "link.txt",   "hard.txt",       ".//tags.txt",
@@ -385,7 +378,7 @@ TEST_F(FilesTest, AnOutputFileThatIsAnOpenFileIsRefused) {
     }
     CloseFiles({});
     EXPECT_EQ(ReadFile(Path("tags.txt")), Tag);
-    EXPECT_EQ(Entries(Directory.Path), Before);
+    EXPECT_EQ(EntriesOf(Directory.Path), Before);
 
     OpenFile("out.txt", 2, FileMode::LineOutput);
     EXPECT_EQ(CodeOf([] { OpenFile("./out.txt", 1, FileMode::LineInput); }),
