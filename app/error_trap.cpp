@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/closing_report.hpp"
+#include "app/keys_and_clock.hpp"
 #include "services/console.hpp"
 #include "services/files.hpp"
 
@@ -113,11 +114,6 @@ void CloseEveryChannel() {
     } catch (const Failure&) {
         // The process is stopping; what could not be closed stays as it is.
     } catch (const std::exception&) {
-    }
-}
-
-void DiscardWaitingKeys() {
-    while (!PollKey().empty()) {
     }
 }
 
