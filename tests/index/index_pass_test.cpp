@@ -62,6 +62,8 @@ TEST(SortKeyOf, FiveUpperCaseCharactersAfterAnyPrefixMark) {
     };
     for (const Case& Each : Cases)
         EXPECT_EQ(FromFixed(SortKeyOf(Each.Line)), Each.Key) << Each.Line;
+    for (char Letter = 'a'; Letter <= 'z'; ++Letter)
+        EXPECT_EQ(FromFixed(SortKeyOf(Text(5, Letter))), Text(5, Letter - 'a' + 'A')) << Letter;
 }
 
 TEST_F(IndexPassTest, PositionsAreTheTrueStartsOfTheLines) {
