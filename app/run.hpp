@@ -24,7 +24,8 @@ struct RunState {
     Text VersionText;
     Text YearText;
 
-    // The console shows the upper-cased names; the file service gets the names as typed.
+    // The tail upper-cased, for the help test; the tag file's name upper-cased, for the
+    // console; the two names as typed, for the file service.
     Text CommandTail;
     Text InputName;
     Text InputFileName;
