@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/keys_and_clock.hpp"
 #include "services/console.hpp"
 #include "services/files.hpp"
 
@@ -12,16 +13,12 @@ namespace zank {
 
 namespace {
 
-constexpr double SecondsPerDay = 86400;
 // Far beyond any run; keeps the hours within a 64-bit integer.
 constexpr double LongestElapsed = 1e12;
 
-// The clock starts again from 0 at midnight: a negative difference is a run across it.
+// A reading before the start is one after midnight.
 double SecondsSince(double StartTime) {
-    double Difference = static_cast<double>(ClockSeconds()) - StartTime;
-    if (Difference < 0)
-        Difference += SecondsPerDay;
-    return Difference;
+    return SecondsBetween(StartTime, ClockSeconds(), 0);
 }
 
 Text TwoDigits(std::int64_t Field) {

@@ -1,5 +1,6 @@
 #include "app/driver.hpp"
 
+#include <exception>
 #include <new>
 
 #include "app/closing_report.hpp"
@@ -10,12 +11,11 @@
 #include "services/files.hpp"
 #include "sort/group_pass.hpp"
 #include "sort/key_sort.hpp"
+#include "sort/status_row.hpp"
 
 namespace zank {
 
 namespace {
-
-constexpr ErrorCode OutOfMemory = 7;
 
 void ShowBanner(const RunState& Run) {
     PrintLine("");
@@ -26,43 +26,25 @@ void ShowBanner(const RunState& Run) {
     PrintLine(" Quorvane");
 }
 
-void FixSettings(RunState& Run) {
-    Run.MaxLines = 25001;
-    Run.GroupLimit = 1200;
-    Run.WaitSeconds = 10;
-}
-
-void CreateTables(RunState& Run) {
-    try {
-        Run.OffsetTable.assign(Run.MaxLines + 1, 0);
-        Run.KeyTable.assign(Run.MaxLines + 1, SortKey{});
-        Run.GroupBuffer.assign(Run.GroupLimit + 1, GroupLine{});
-    } catch (const std::bad_alloc&) {
-        Raise(OutOfMemory);
-    }
-}
-
 void OpenBothFiles(const RunState& Run) {
     OpenFile(Run.InputFileName, TagChannel, FileMode::LineInput);
     OpenFile(Run.OutputFileName, OutputChannel, FileMode::LineOutput);
 }
 
-void ReopenForPositionedReads(RunState& Run) {
-    Run.GroupStart = 1;
+void ReopenForPositionedReads(const RunState& Run) {
     CloseFiles({TagChannel});
     OpenFile(Run.InputFileName, TagChannel, FileMode::PositionedRead);
-    Run.ReadBuffer = Blanks(82);
 }
 
 void SortRun(RunState& Run, const Text& Typed) {
     SplitNames(Run, Typed);
     OpenBothFiles(Run);
-    IndexTagFile(Run);
-    PrintLine("");
-    PrintText("Now processing:");
-    SortKeys(Run);
+    IndexTagFile(Run.Tables, Run.InputName);
+    PrintLine(""); // the reading row ends
+    BeginStatusRow();
+    SortKeys(Run.Tables);
     ReopenForPositionedReads(Run);
-    ProcessGroups(Run);
+    ProcessGroups(Run.Tables);
 }
 
 // A long option counts as the whole first word of the tail, exactly as typed; any other
@@ -71,14 +53,18 @@ bool IsLongOption(TextView Typed, TextView Option) {
     return Typed.substr(0, Typed.find(' ')) == Option;
 }
 
-// Runs Body and gives the status that the process ends with.
-template <typename Body> int StatusOf(Body&& RunBody) {
+// The driver; a failure that escapes the trap, or a fault of the language's library, ends the
+// process through AbortRun.
+[[noreturn]] void DriveToTheEnd(RunState& Run, const std::vector<Text>& Arguments) {
     try {
-        RunBody();
-    } catch (const ProcessEnd& End) {
-        return End.Status;
+        ProgramDriver(Run, Arguments);
+    } catch (const Failure& Caught) {
+        AbortRun(AbortText(Caught.Code), " in ZANK");
+    } catch (const std::bad_alloc&) {
+        AbortRun("Out of memory", " in ZANK");
+    } catch (const std::exception& Caught) {
+        AbortRun(Caught.what(), " in ZANK");
     }
-    return 0;
 }
 
 } // namespace
@@ -119,9 +105,7 @@ void SplitNames(RunState& Run, TextView Typed) {
         const std::size_t Output = Tail.find_first_not_of(' ', Blank);
         Run.OutputFileName = Text(Tail.substr(Output));
     }
-    Run.CommandTail = UpperCase(Tail);
     Run.InputName = UpperCase(Run.InputFileName);
-    Run.OutputName = UpperCase(Run.OutputFileName);
 }
 
 void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
@@ -131,12 +115,11 @@ void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
     InstallErrorTrap(Run);
     RunUnderTrap(Run, [&] {
         ShowBanner(Run);
-        FixSettings(Run);
-        CreateTables(Run);
+        CreateTables(Run.Tables);
         const Text Typed = TypedTail(Arguments);
         Run.CommandTail = UpperCase(Typed);
         if (IsHelpRequest(Run.CommandTail) || IsLongOption(Typed, "--help"))
-            ShowUsage(Run);
+            ShowUsage();
         else if (IsLongOption(Typed, "--version"))
             throw ProcessEnd{0}; // the banner is the version; no report follows it
         else
@@ -147,17 +130,12 @@ void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
 int RunProgram(const std::vector<Text>& Arguments) {
     StartConsole();
     RunState Run;
-    const int Status = StatusOf([&] {
-        try {
-            ProgramDriver(Run, Arguments);
-        } catch (const Failure& Caught) {
-            AbortRun(AbortText(Caught.Code), " in ZANK");
-        } catch (const std::bad_alloc&) {
-            AbortRun("Out of memory", " in ZANK");
-        } catch (const std::exception& Caught) {
-            AbortRun(Caught.what(), " in ZANK");
-        }
-    });
+    int Status = 0;
+    try {
+        DriveToTheEnd(Run, Arguments);
+    } catch (const ProcessEnd& End) {
+        Status = End.Status;
+    }
     FlushConsole();
     return Status;
 }

@@ -15,8 +15,8 @@ int RunProgram(const std::vector<Text>& Arguments);
 // NUL; letter case as typed; trailing blanks kept.
 Text TypedTail(const std::vector<Text>& Arguments);
 bool IsHelpRequest(TextView CommandTail);
-// Drops trailing blanks and splits the tail into the tag file's and the output file's names,
-// upper-cased for the console and as typed for the file service.
+// Drops trailing blanks and splits the tail into the tag file's and the output file's names
+// as typed, for the file service, and the tag file's name upper-cased, for the console.
 void SplitNames(RunState& Run, TextView Typed);
 
 } // namespace zank

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/closing_report.hpp"
+#include "app/keys_and_clock.hpp"
 #include "services/console.hpp"
 #include "services/files.hpp"
 
@@ -15,21 +16,22 @@ struct MessageEntry {
     const char* Text;
 };
 
+// Every code the table holds; those that the program raises are named by Fault.
 constexpr MessageEntry MessageTable[] = {
     {1, "NEXT without FOR"},
     {2, "Syntax error"},
     {3, "RETURN without GOSUB"},
     {4, "Out of DATA"},
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
+    {Fault::IllegalFunctionCall, "Illegal function call"},
+    {Fault::Overflow, "Overflow"},
+    {Fault::OutOfMemory, "Out of memory"},
     {8, "Label not defined"},
     {9, "Subscript out of range"},
     {10, "Duplicate definition"},
     {11, "Division by zero"},
     {12, "Illegal in direct mode"},
     {13, "Type mismatch"},
-    {14, "Out of string space"},
+    {Fault::OutOfStringSpace, "Out of string space"},
     {16, "String formula too complex"},
     {17, "Cannot continue"},
     {18, "Function not defined"},
@@ -48,28 +50,28 @@ constexpr MessageEntry MessageTable[] = {
     {40, "Variable required"},
     {50, "FIELD overflow"},
     {51, "Internal error"},
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {54, "Bad file mode"},
-    {55, "File already open"},
+    {Fault::BadFileNameOrNumber, "Bad file name or number"},
+    {Fault::FileNotFound, "File not found"},
+    {Fault::BadFileMode, "Bad file mode"},
+    {Fault::FileAlreadyOpen, "File already open"},
     {56, "FIELD statement active"},
-    {57, "Device I/O error"},
+    {Fault::DeviceIOError, "Device I/O error"},
     {58, "File already exists"},
     {59, "Bad record length"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {63, "Bad record number"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
+    {Fault::DiskFull, "Disk full"},
+    {Fault::InputPastEndOfFile, "Input past end of file"},
+    {Fault::BadRecordNumber, "Bad record number"},
+    {Fault::BadFileName, "Bad file name"},
+    {Fault::TooManyFiles, "Too many files"},
+    {Fault::DeviceUnavailable, "Device unavailable"},
     {69, "Communication-buffer overflow"},
-    {70, "Permission denied"},
+    {Fault::PermissionDenied, "Permission denied"},
     {71, "Disk not ready"},
     {72, "Disk-media error"},
     {73, "Feature unavailable"},
     {74, "Rename across disks"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
+    {Fault::PathFileAccessError, "Path/File access error"},
+    {Fault::PathNotFound, "Path not found"},
     {80, "Feature removed"},
     {81, "Invalid name"},
     {82, "Table not found"},
@@ -112,11 +114,6 @@ void CloseEveryChannel() {
     } catch (const Failure&) {
         // The process is stopping; what could not be closed stays as it is.
     } catch (const std::exception&) {
-    }
-}
-
-void DiscardWaitingKeys() {
-    while (!PollKey().empty()) {
     }
 }
 

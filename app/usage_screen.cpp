@@ -1,12 +1,13 @@
 #include "app/usage_screen.hpp"
 
+#include "app/keys_and_clock.hpp"
+#include "app/run.hpp"
 #include "services/console.hpp"
 
 namespace zank {
 
 namespace {
 
-constexpr double SecondsPerDay = 86400;
 constexpr int PollPauseMilliseconds = 5;
 
 void PrintQuoted(TextView Quoted) {
@@ -42,17 +43,14 @@ void PrintUsageText() {
     PrintLine(".");
 }
 
-// The clock starts again from 0 at midnight. Before it does, a deadline lies at most
-// WaitSeconds ahead; a deadline far ahead means that the clock has passed midnight.
-double SecondsLeft(float WaitDeadline) {
-    double Left = static_cast<double>(WaitDeadline) - static_cast<double>(ClockSeconds());
-    if (Left > SecondsPerDay / 2)
-        Left -= SecondsPerDay;
-    return Left;
+// The deadline lies at most WaitSeconds ahead, so a reading more than half a day before it
+// is one after midnight.
+bool BeforeDeadline(float WaitDeadline) {
+    return SecondsBetween(WaitDeadline, ClockSeconds(), -SecondsPerDay / 2) < 0;
 }
 
 void WaitForKeyOrDeadline(float WaitDeadline) {
-    while (SecondsLeft(WaitDeadline) > 0) {
+    while (BeforeDeadline(WaitDeadline)) {
         if (!PollKey().empty())
             return;
         PauseBriefly(PollPauseMilliseconds);
@@ -61,15 +59,14 @@ void WaitForKeyOrDeadline(float WaitDeadline) {
 
 } // namespace
 
-void ShowUsage(RunState& Run) {
+void ShowUsage() {
     PrintUsageText();
     const float WaitDeadline =
-        static_cast<float>(static_cast<double>(ClockSeconds()) + Run.WaitSeconds);
-    while (!PollKey().empty()) {
-    }
+        static_cast<float>(static_cast<double>(ClockSeconds()) + WaitSeconds);
+    DiscardWaitingKeys();
     PrintLine("");
     PrintText("Press any key to continue or wait");
-    PrintNumber(Run.WaitSeconds);
+    PrintNumber(WaitSeconds);
     PrintText("seconds");
     WaitForKeyOrDeadline(WaitDeadline);
 }

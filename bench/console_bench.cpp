@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "services/console.hpp"
+#include "sort/status_row.hpp"
 
 namespace {
 
@@ -32,15 +33,15 @@ void RewriteFields() {
             zank::PrintNumber(Rewrite / 24);
             break;
         case 1:
-            zank::MoveToColumn(17);
+            zank::MoveToColumn(zank::KeyColumn);
             zank::PrintText(Keys[Rewrite / 4 % 5]);
             break;
         case 2:
-            zank::MoveToColumn(24);
+            zank::MoveToColumn(zank::RunKeyColumn);
             zank::PrintNumber(Rewrite % 1200);
             break;
         default:
-            zank::MoveToColumn(31);
+            zank::MoveToColumn(zank::SwapColumn);
             zank::PrintText(Tags[Rewrite / 4 % 4]);
             break;
         }

@@ -3,35 +3,25 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "app/run.hpp"
 #include "index/index_pass.hpp"
 #include "services/console.hpp"
 #include "services/files.hpp"
+#include "services/run_tables.hpp"
+#include "support/process.hpp"
+#include "support/tables.hpp"
 #include "tag_generator.hpp"
 
 using namespace zank;
 
 int main() {
-    const std::filesystem::path Directory =
-        std::filesystem::temp_directory_path() /
-        ("zank-index-bench-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(Directory);
-    const std::string Path = (Directory / "tags.txt").string();
-    const Text Bytes = zank::bench::MakeTagFile(25000);
-    std::ofstream(Path, std::ios::binary).write(Bytes.data(), Bytes.size());
-
-    RunState Run;
-    Run.MaxLines = 25001;
-    Run.OffsetTable.assign(Run.MaxLines + 1, 0);
-    Run.KeyTable.assign(Run.MaxLines + 1, SortKey{});
-    Run.InputName = "TAGS.TXT";
-    StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+    const testing::TempDir Directory;
+    const std::string Path = Directory / "tags.txt";
+    const Text Bytes = zank::bench::MakeTagFile(LineCap);
+    testing::WriteFile(Path, Bytes);
+    RunTables Tables = testing::MakeTables();
 
     constexpr int Rounds = 25;
     std::vector<double> Seconds;
@@ -41,17 +31,16 @@ int main() {
         OpenFile(Path, TagChannel, FileMode::LineInput);
         const std::int64_t ReadsBefore = SystemReadCount();
         const auto Start = std::chrono::steady_clock::now();
-        IndexTagFile(Run);
+        IndexTagFile(Tables, "TAGS.TXT");
         const auto End = std::chrono::steady_clock::now();
         ReadCalls = SystemReadCount() - ReadsBefore;
         CloseFiles({TagChannel});
         ConsoleBytes = TakeStreamOutput().size();
         Seconds.push_back(std::chrono::duration<double>(End - Start).count());
     }
-    std::filesystem::remove_all(Directory);
 
     std::sort(Seconds.begin(), Seconds.end());
-    std::printf("indexing pass: %d lines, %zu bytes, %zu console bytes\n", Run.LineCount,
+    std::printf("indexing pass: %d lines, %zu bytes, %zu console bytes\n", Tables.LineCount,
                 Bytes.size(), ConsoleBytes);
     std::printf("time over %d rounds: best %.2f ms, median %.2f ms\n", Rounds,
                 Seconds.front() * 1e3, Seconds[Rounds / 2] * 1e3);

@@ -28,11 +28,16 @@
 #include <string>
 #include <vector>
 
+#include "support/process.hpp"
 #include "tag_generator.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zank::testing::ReadFile;
+using zank::testing::StatusOf;
+using zank::testing::TempDir;
+using zank::testing::WriteFile;
 
 // Where a command's standard streams go.
 enum class Plumbing { ToFile, ToNull, OnTerminal };
@@ -51,10 +56,6 @@ struct OneRun {
     long TerminalBytes = 0;
     int Status = -1;
 };
-
-int StatusOf(int WaitStatus) {
-    return WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
-}
 
 double Seconds(const timeval& Time) {
     return static_cast<double>(Time.tv_sec) + static_cast<double>(Time.tv_usec) / 1e6;
@@ -260,11 +261,6 @@ Summary Measure(const Command& Run, const std::string& Directory, int Runs, bool
     return Result;
 }
 
-std::string ReadAll(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
 // What the generated file holds: lines, lengths, marks, high bytes, and its keys as the
 // indexing pass forms them (five bytes after an optional "... ", upper-cased).
 void DescribeFile(const std::string& File, int Lines) {
@@ -320,7 +316,7 @@ bool MeasureSize(const std::string& Zank, const std::string& Root, int Lines, in
     fs::create_directories(Directory);
     {
         const std::string File = zank::bench::MakeTagFile(Lines);
-        std::ofstream(Directory + "/tags.txt", std::ios::binary) << File;
+        WriteFile(Directory + "/tags.txt", File);
         std::printf("\n== %d lines: ", Lines);
         DescribeFile(File, Lines);
     }
@@ -336,8 +332,8 @@ bool MeasureSize(const std::string& Zank, const std::string& Root, int Lines, in
     for (const Command& Each : Commands)
         Rows.push_back(Measure(Each, Directory, Runs, Strace));
     PrintTable(Rows, Rows[2].Wall);
-    const std::string Written = ReadAll(Directory + "/tags.tx1");
-    const std::string SortedBytes = ReadAll(Sorted);
+    const std::string Written = ReadFile(Directory + "/tags.tx1");
+    const std::string SortedBytes = ReadFile(Sorted);
     std::printf("  screen / stream wall: %.2f; zank wrote %zu records, sort %zu lines; %d runs "
                 "each\n",
                 Rows[1].Wall / Rows[0].Wall, Written.size() / 82,
@@ -365,13 +361,11 @@ int main(int argc, char** argv) {
     if (Sizes.empty())
         Sizes = {1000, 5000, 25000};
     const bool Strace = HaveStrace();
-    const std::string Root =
-        (fs::temp_directory_path() / ("zank-bench-" + std::to_string(getpid()))).string();
+    const TempDir Root;
     std::printf("zank: %s%s\n", Zank.c_str(),
                 Strace ? "" : " (strace is not installed: no call counts)");
     bool Succeeded = true;
     for (const int Lines : Sizes)
-        Succeeded = MeasureSize(Zank, Root, Lines, Runs, Strace) && Succeeded;
-    fs::remove_all(Root);
+        Succeeded = MeasureSize(Zank, Root.Path, Lines, Runs, Strace) && Succeeded;
     return Succeeded ? 0 : 1;
 }

@@ -39,8 +39,8 @@ void CheckPastTheLines(TextView Bytes) {
     const auto Size = static_cast<std::int32_t>(Bytes.size());
     Check(ReadLineAt(PositionChannel, End + 1, 80).empty(), "ReadLineAt at the end is not empty");
     Check(ReadLineAt(PositionChannel, Size + 7, 80).empty(), "ReadLineAt past the end");
-    Check(FailureCodeOf([] { ReadLine(LineChannel); }) == 62,
-          "ReadLine after the end does not raise 62");
+    Check(CodeOf([] { ReadLine(LineChannel); }) == Fault::InputPastEndOfFile,
+          "ReadLine after the end does not raise InputPastEndOfFile");
 }
 
 void ReadEveryLine(TextView Bytes) {
@@ -49,8 +49,8 @@ void ReadEveryLine(TextView Bytes) {
         Check(!AtEnd(LineChannel), "AtEnd is true before the last line");
         Check(Position == Line.Start, "the consumed counts do not add up to the line's start");
         if (Line.Bytes.size() > MaxTextLength) {
-            Check(FailureCodeOf([] { ReadLine(LineChannel); }) == 5,
-                  "a line over the text limit does not raise 5");
+            Check(CodeOf([] { ReadLine(LineChannel); }) == Fault::IllegalFunctionCall,
+                  "a line over the text limit does not raise IllegalFunctionCall");
             return;
         }
         std::int32_t Consumed = -1;
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int* ArgumentCount, char*** Arguments) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     const TextView Bytes(reinterpret_cast<const char*>(Data), Size);
-    WriteBytes("tag.txt", Bytes);
+    WriteFile("tag.txt", Bytes);
     OpenFile("tag.txt", LineChannel, FileMode::LineInput);
     OpenFile("tag.txt", PositionChannel, FileMode::PositionedRead);
     ReadEveryLine(Bytes);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "services/files.hpp"
+#include "services/run_tables.hpp"
 #include "support.hpp"
 
 namespace zank::fuzzing {
@@ -19,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int TagChannel = 1;
-constexpr int OutputChannel = 2;
 constexpr int ThirdChannel = 3;
 
 const Text TagName = "tags.txt";
@@ -30,9 +29,9 @@ const std::vector<std::string> FixtureNames = {"tags.txt", "sub",  "link",
                                                "hard",     "pipe", "sub/inner.txt"};
 
 void MakeFixture() {
-    WriteBytes(TagName, TagBytes);
+    WriteFile(TagName, TagBytes);
     fs::create_directory("sub");
-    WriteBytes(InnerName, "Inner\r\n");
+    WriteFile(InnerName, "Inner\r\n");
     fs::create_symlink(TagName, "link");
     fs::create_hard_link(TagName, "hard");
     if (mkfifo("pipe", 0600) != 0)
@@ -48,8 +47,8 @@ void RestoreFixture() {
             if (std::find(FixtureNames.begin(), FixtureNames.end(), Name) == FixtureNames.end())
                 fs::remove_all(Entry.path());
         }
-    WriteBytes(InnerName, "Inner\r\n");
-    Check(ReadBytes(TagName) == TagBytes, "the tag file changed");
+    WriteFile(InnerName, "Inner\r\n");
+    Check(ReadFile(TagName) == TagBytes, "the tag file changed");
     Check(fs::is_symlink("link") && fs::hard_link_count(TagName) == 2 && fs::is_fifo("pipe"),
           "the fixture changed");
 }
@@ -161,13 +160,13 @@ bool IsPlainLength(const Resolved& Where) {
 // leave it to the file system.
 int CodeOfName(TextView Name, const Resolved& Where) {
     if (Name.empty())
-        return 52;
+        return Fault::BadFileNameOrNumber;
     if (HasDrive(Name))
-        return 68;
+        return Fault::DeviceUnavailable;
     if (HasRejectedByte(Name))
-        return 64;
+        return Fault::BadFileName;
     if (Where.Inside && ScratchDirectory().size() + 1 + Where.Path.size() > 4100)
-        return 64;
+        return Fault::BadFileName;
     return 0;
 }
 
@@ -176,7 +175,8 @@ void CheckNameCode(int Code, TextView Name, const Resolved& Where) {
     if (Decided != 0)
         Check(Code == Decided, "the name rules gave another code");
     else if (Where.Inside && IsPlainLength(Where))
-        Check(Code != 64 && Code != 68, "a plain name inside the directory was refused");
+        Check(Code != Fault::BadFileName && Code != Fault::DeviceUnavailable,
+              "a plain name inside the directory was refused");
 }
 
 bool IsCanonical(TextView Canonical) {
@@ -191,9 +191,10 @@ bool IsCanonical(TextView Canonical) {
 // that the name's own components give.
 void CheckCanonicalName(TextView Name, const Resolved& Where) {
     Text Canonical;
-    const int Code = FailureCodeOf([&] { Canonical = CanonicalName(Name); });
+    const int Code = CodeOf([&] { Canonical = CanonicalName(Name); });
     if (Code != 0) {
-        Check(IsOneOf(Code, {64, 68}), "CanonicalName raised an unexpected code");
+        Check(IsOneOf(Code, {Fault::BadFileName, Fault::DeviceUnavailable}),
+              "CanonicalName raised an unexpected code");
         if (!Name.empty())
             CheckNameCode(Code, Name, Where);
         return;
@@ -205,16 +206,19 @@ void CheckCanonicalName(TextView Name, const Resolved& Where) {
 }
 
 int Open(TextView Name, int Channel, FileMode Mode) {
-    return FailureCodeOf([&] { OpenFile(Name, Channel, Mode); });
+    return CodeOf([&] { OpenFile(Name, Channel, Mode); });
 }
 
 // Reading never creates anything, so any name will do.
 void OpenForReading(TextView Name, const Resolved& Where) {
     const int Code = Open(Name, TagChannel, FileMode::LineInput);
-    Check(IsOneOf(Code, {0, 52, 53, 64, 67, 68, 75, 76}), "LineInput raised an unexpected code");
+    Check(IsOneOf(Code, {0, Fault::BadFileNameOrNumber, Fault::FileNotFound, Fault::BadFileName,
+                         Fault::TooManyFiles, Fault::DeviceUnavailable, Fault::PathFileAccessError,
+                         Fault::PathNotFound}),
+          "LineInput raised an unexpected code");
     CheckNameCode(Code, Name, Where);
     if (Code == 0 && Where.Inside)
-        Check(Open(Name, OutputChannel, FileMode::LineOutput) == 55,
+        Check(Open(Name, OutputChannel, FileMode::LineOutput) == Fault::FileAlreadyOpen,
               "an output name equal to an open channel's was not refused");
     CloseFiles({});
 }
@@ -224,15 +228,18 @@ void OpenForWriting(TextView Name, const Resolved& Where) {
     OpenFile(TagName, TagChannel, FileMode::LineInput);
     const bool Same = CodeOfName(Name, Where) == 0 && IsTagFile(Where);
     const int Code = Open(Name, OutputChannel, FileMode::LineOutput);
-    Check(IsOneOf(Code, {0, 52, 55, 64, 67, 68, 70, 75, 76}),
+    Check(IsOneOf(Code, {0, Fault::BadFileNameOrNumber, Fault::FileAlreadyOpen, Fault::BadFileName,
+                         Fault::TooManyFiles, Fault::DeviceUnavailable, Fault::PermissionDenied,
+                         Fault::PathFileAccessError, Fault::PathNotFound}),
           "LineOutput raised an unexpected code");
     CheckNameCode(Code, Name, Where);
-    Check((Code == 55) == Same, Same ? "an output name that denotes the tag file was not refused"
-                                     : "an output name was refused as the tag file");
+    Check((Code == Fault::FileAlreadyOpen) == Same,
+          Same ? "an output name that denotes the tag file was not refused"
+               : "an output name was refused as the tag file");
     if (Code == 0) {
-        Check(Open(Name, ThirdChannel, FileMode::PositionedRead) == 55,
+        Check(Open(Name, ThirdChannel, FileMode::PositionedRead) == Fault::FileAlreadyOpen,
               "PositionedRead of the open output file was not refused");
-        Check(Open(Name, ThirdChannel, FileMode::LineInput) == 55,
+        Check(Open(Name, ThirdChannel, FileMode::LineInput) == Fault::FileAlreadyOpen,
               "LineInput of the open output file was not refused");
     }
     CloseFiles({});

@@ -3,23 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 #include <vector>
 
 namespace zank::fuzzing {
-
-namespace {
-
-std::string Scratch;
-
-void RemoveScratch() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(Scratch, Ignored);
-}
-
-} // namespace
 
 namespace {
 
@@ -64,33 +51,22 @@ void MakeArgumentsAbsolute(int* ArgumentCount, char*** Arguments) {
     *Arguments = ArgumentPointers.data();
 }
 
+// Removed with everything in it when the process exits.
+const testing::TempDir& Scratch() {
+    static const testing::TempDir Directory;
+    return Directory;
+}
+
 } // namespace
 
 void EnterScratchDirectory(int* ArgumentCount, char*** Arguments) {
     MakeArgumentsAbsolute(ArgumentCount, Arguments);
-    std::string Pattern = (std::filesystem::temp_directory_path() / "zank-fuzz-XXXXXX").string();
-    if (!mkdtemp(Pattern.data()) || chdir(Pattern.c_str()) != 0)
-        Broken("cannot make the scratch directory");
-    Scratch = Pattern;
-    std::atexit(RemoveScratch);
+    if (chdir(Scratch().Path.c_str()) != 0)
+        Broken("cannot enter the scratch directory");
 }
 
 const std::string& ScratchDirectory() {
-    return Scratch;
-}
-
-void WriteBytes(const std::string& Path, TextView Bytes) {
-    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-    Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-    if (!Out)
-        Broken("cannot write " + Path);
-}
-
-Text ReadBytes(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::ostringstream Bytes;
-    Bytes << In.rdbuf();
-    return Bytes.str();
+    return Scratch().Path;
 }
 
 void Broken(const std::string& What) {

@@ -6,17 +6,20 @@
 #include <vector>
 
 #include "services/text.hpp"
+#include "support/process.hpp"
+#include "support/raised.hpp"
 
 namespace zank::fuzzing {
+
+using testing::CodeOf;
+using testing::ReadFile;
+using testing::WriteFile;
 
 // Makes a fresh scratch directory the current directory; it is removed when the process exits.
 // The fuzzer's own arguments (corpus directories, inputs, artifact prefix, dictionary) are
 // made absolute first, so that they keep naming what they named.
 void EnterScratchDirectory(int* ArgumentCount, char*** Arguments);
 const std::string& ScratchDirectory();
-
-void WriteBytes(const std::string& Path, TextView Bytes);
-Text ReadBytes(const std::string& Path);
 
 // Reports a broken invariant and aborts, so that the fuzzer keeps the input that broke it.
 [[noreturn]] void Broken(const std::string& What);
@@ -40,15 +43,5 @@ ExpectedLine ExpectedLineAt(TextView Bytes, std::size_t Start);
 std::vector<ExpectedLine> ExpectedLines(TextView Bytes, std::size_t Cap);
 // Where reading by lines stops: the first byte 26, or the end.
 std::size_t ReadableEnd(TextView Bytes);
-
-// The code of the Failure that Step raises, or 0 when it raises none.
-template <typename Step> int FailureCodeOf(Step&& Operation) {
-    try {
-        Operation();
-    } catch (const Failure& Caught) {
-        return Caught.Code;
-    }
-    return 0;
-}
 
 } // namespace zank::fuzzing

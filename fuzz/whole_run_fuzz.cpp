@@ -13,15 +13,14 @@
 #include "app/driver.hpp"
 #include "index/index_pass.hpp"
 #include "services/console.hpp"
+#include "services/run_tables.hpp"
 #include "sort/tag_compare.hpp"
 #include "support.hpp"
 
 namespace zank::fuzzing {
 namespace {
 
-constexpr std::size_t LineCap = 25000;
 constexpr std::size_t RecordSize = 82;
-constexpr std::size_t PieceLimit = 1200;
 
 struct Ending {
     int Status = -1;
@@ -29,7 +28,7 @@ struct Ending {
 };
 
 Ending RunOn(TextView Bytes) {
-    WriteBytes("tag.txt", Bytes);
+    WriteFile("tag.txt", Bytes);
     std::remove("out.txt");
     StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
     RunState Run;
@@ -95,7 +94,7 @@ std::vector<Text> RecordsOf(TextView Output) {
 bool EveryKeyFitsOnePiece(const std::vector<ExpectedLine>& Lines) {
     std::map<Text, std::size_t> LinesOfKey;
     for (const ExpectedLine& Line : Lines)
-        if (++LinesOfKey[KeyOf(Line.Bytes)] > PieceLimit)
+        if (++LinesOfKey[KeyOf(Line.Bytes)] > GroupLimit)
             return false;
     return true;
 }
@@ -143,13 +142,13 @@ extern "C" int LLVMFuzzerInitialize(int* ArgumentCount, char*** Arguments) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     const TextView Bytes(reinterpret_cast<const char*>(Data), Size);
     const Ending Result = RunOn(Bytes);
-    Check(ReadBytes("tag.txt") == Bytes, "the tag file changed");
+    Check(ReadFile("tag.txt") == Bytes, "the tag file changed");
     const std::vector<ExpectedLine> Lines = ExpectedLines(Bytes, LineCap);
     const bool TooLong = std::any_of(Lines.begin(), Lines.end(), [](const ExpectedLine& Line) {
         return Line.Bytes.size() > MaxTextLength;
     });
     CheckEnding(Result, TooLong);
-    const std::vector<Text> Records = RecordsOf(ReadBytes("out.txt"));
+    const std::vector<Text> Records = RecordsOf(ReadFile("out.txt"));
     if (TooLong)
         return 0;
     if (EveryKeyFitsOnePiece(Lines))

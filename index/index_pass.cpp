@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "services/console.hpp"
 #include "services/files.hpp"
@@ -10,45 +11,45 @@ namespace zank {
 
 namespace {
 
-constexpr ErrorCode Overflow = 6;
-
 std::int32_t PositionAfter(std::int32_t Position, std::int32_t Consumed) {
     const std::int64_t Next = static_cast<std::int64_t>(Position) + Consumed;
     if (Next > std::numeric_limits<std::int32_t>::max())
-        Raise(Overflow);
+        Raise(Fault::Overflow);
     return static_cast<std::int32_t>(Next);
 }
 
-void IndexLine(RunState& Run, Text& Line) {
+void IndexLine(RunTables& Tables, int CounterColumn, Text& Line) {
     std::int32_t Consumed = 0;
     ReadLine(TagChannel, Consumed, Line);
-    Run.LineCount = static_cast<std::int16_t>(Run.LineCount + 1);
-    MoveToColumn(Run.CounterColumn);
-    PrintNumber(Run.LineCount);
-    Run.KeyTable[Run.LineCount] = SortKeyOf(Line);
-    Run.OffsetTable[Run.LineCount + 1] = PositionAfter(Run.OffsetTable[Run.LineCount], Consumed);
+    Tables.LineCount = static_cast<std::int16_t>(Tables.LineCount + 1);
+    MoveToColumn(CounterColumn);
+    PrintNumber(Tables.LineCount);
+    Tables.KeyTable[Tables.LineCount] = SortKeyOf(Line);
+    Tables.OffsetTable[Tables.LineCount + 1] =
+        PositionAfter(Tables.OffsetTable[Tables.LineCount], Consumed);
 }
 
 // The cap leaves the rest of a longer file out; the user is told so.
 void ReportCap() {
     PrintLine("");
-    PrintText("Only the first 25000 lines were read; the rest of the file was left out.");
+    PrintText("Only the first " + std::to_string(LineCap) +
+              " lines were read; the rest of the file was left out.");
 }
 
 } // namespace
 
-void IndexTagFile(RunState& Run) {
-    Run.LineCount = 0;
-    PrintText(Concat(Concat("Reading ", Run.InputName), " line:"));
-    Run.CounterColumn = static_cast<std::int16_t>(CursorColumn());
-    Run.OffsetTable[1] = 1;
+void IndexTagFile(RunTables& Tables, TextView InputName) {
+    Tables.LineCount = 0;
+    PrintText(Concat(Concat("Reading ", InputName), " line:"));
+    const int CounterColumn = CursorColumn();
+    Tables.OffsetTable[1] = 1;
     Text Line; // its storage serves every line
     while (!AtEnd(TagChannel)) {
-        if (Run.LineCount >= Run.MaxLines - 1) {
+        if (Tables.LineCount >= LineCap) {
             ReportCap();
             return;
         }
-        IndexLine(Run, Line);
+        IndexLine(Tables, CounterColumn, Line);
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/run.hpp"
+#include "services/run_tables.hpp"
 
 namespace zank {
 
 // The first pass: one SortKey and one true byte position per line of the tag file on the
-// tag channel, with a running counter on the console. Sets LineCount.
-void IndexTagFile(RunState& Run);
+// tag channel, with a running counter after the tag file's name on the console. Sets
+// LineCount.
+void IndexTagFile(RunTables& Tables, TextView InputName);
 // The five key characters of a line, upper-cased and blank-filled.
 SortKey SortKeyOf(TextView Line);
 

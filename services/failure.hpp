@@ -7,6 +7,30 @@ namespace zank {
 // The number of a failure, 1 to 255; its message comes from ErrorText.
 using ErrorCode = std::int16_t;
 
+// The failures that the program raises, numbered as their messages: Raise(Fault::DiskFull).
+struct Fault {
+    enum : ErrorCode {
+        IllegalFunctionCall = 5,
+        Overflow = 6,
+        OutOfMemory = 7,
+        OutOfStringSpace = 14,
+        BadFileNameOrNumber = 52,
+        FileNotFound = 53,
+        BadFileMode = 54,
+        FileAlreadyOpen = 55,
+        DeviceIOError = 57,
+        DiskFull = 61,
+        InputPastEndOfFile = 62,
+        BadRecordNumber = 63,
+        BadFileName = 64,
+        TooManyFiles = 67,
+        DeviceUnavailable = 68,
+        PermissionDenied = 70,
+        PathFileAccessError = 75,
+        PathNotFound = 76,
+    };
+};
+
 // The one exception that every failing operation raises. It does not come back.
 struct Failure {
     ErrorCode Code;
@@ -16,8 +40,8 @@ struct Failure {
     throw Failure{Code};
 }
 
-// Thrown to end the process: it unwinds to main, which flushes the console,
-// restores the terminal and returns Status.
+// Thrown to end the process: it unwinds to RunProgram, which flushes the console, restores
+// the terminal and gives Status as the exit status.
 struct ProcessEnd {
     int Status;
 };

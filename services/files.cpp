@@ -9,26 +9,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "services/word_bytes.hpp"
+
 namespace zank {
 
 namespace {
-
-constexpr ErrorCode IllegalFunctionCall = 5;
-constexpr ErrorCode Overflow = 6;
-constexpr ErrorCode BadFileNameOrNumber = 52;
-constexpr ErrorCode FileNotFound = 53;
-constexpr ErrorCode BadFileMode = 54;
-constexpr ErrorCode FileAlreadyOpen = 55;
-constexpr ErrorCode DeviceIOError = 57;
-constexpr ErrorCode DiskFull = 61;
-constexpr ErrorCode InputPastEndOfFile = 62;
-constexpr ErrorCode BadRecordNumber = 63;
-constexpr ErrorCode BadFileName = 64;
-constexpr ErrorCode TooManyFiles = 67;
-constexpr ErrorCode DeviceUnavailable = 68;
-constexpr ErrorCode PermissionDenied = 70;
-constexpr ErrorCode PathFileAccessError = 75;
-constexpr ErrorCode PathNotFound = 76;
 
 constexpr int BlockSize = 512;
 constexpr std::size_t LongestName = 4095;
@@ -64,35 +49,35 @@ ErrorCode OpenRefusal(int Reason, FileMode Mode) {
     case ENOENT:
     case ENOTDIR:
     case ELOOP:
-        return PathNotFound;
+        return Fault::PathNotFound;
     case EMFILE:
     case ENFILE:
-        return TooManyFiles;
+        return Fault::TooManyFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
-        return PathFileAccessError;
+        return Fault::PathFileAccessError;
     case EROFS:
     case ETXTBSY:
-        return PermissionDenied;
+        return Fault::PermissionDenied;
     case ENAMETOOLONG:
-        return BadFileName;
+        return Fault::BadFileName;
     default:
         break;
     }
     switch (Mode) {
     case FileMode::LineInput:
-        return FileNotFound;
+        return Fault::FileNotFound;
     case FileMode::LineOutput:
-        return TooManyFiles;
+        return Fault::TooManyFiles;
     default:
-        return PathFileAccessError;
+        return Fault::PathFileAccessError;
     }
 }
 
 ErrorCode CreationRefusal(int Reason, FileMode Mode) {
     if (Reason == ENOSPC || Reason == EDQUOT)
-        return TooManyFiles;
+        return Fault::TooManyFiles;
     return OpenRefusal(Reason, Mode);
 }
 
@@ -101,14 +86,14 @@ ErrorCode TransferFault(int Reason) {
     case ENOSPC:
     case EFBIG:
     case EDQUOT:
-        return DiskFull;
+        return Fault::DiskFull;
     case EROFS:
-        return PermissionDenied;
+        return Fault::PermissionDenied;
     case EACCES:
     case EPERM:
-        return PathFileAccessError;
+        return Fault::PathFileAccessError;
     default:
-        return DeviceIOError;
+        return Fault::DeviceIOError;
     }
 }
 
@@ -130,7 +115,7 @@ Text CurrentDirectory() {
     std::vector<char> Buffer(256);
     while (getcwd(Buffer.data(), Buffer.size()) == nullptr) {
         if (errno != ERANGE)
-            Raise(DeviceUnavailable);
+            Raise(Fault::DeviceUnavailable);
         Buffer.resize(Buffer.size() * 2);
     }
     return Text(Buffer.data());
@@ -152,7 +137,7 @@ void ClimbOne(std::vector<Text>& Components) {
     while (!Components.empty() && Components.back().empty())
         Components.pop_back();
     if (Components.empty())
-        Raise(BadFileName);
+        Raise(Fault::BadFileName);
     Components.pop_back();
 }
 
@@ -189,11 +174,11 @@ void RefuseSameFile(const Text& Canonical, FileMode Mode) {
     for (const FileChannel& Other : Channels)
         if (Other.Open && Other.Name == Canonical &&
             (Mode == FileMode::LineOutput || Other.Mode == FileMode::LineOutput))
-            Raise(FileAlreadyOpen);
+            Raise(Fault::FileAlreadyOpen);
     struct stat Status {};
     if (Mode == FileMode::LineOutput && stat(Canonical.c_str(), &Status) == 0 &&
         IsOpenFile(Status.st_dev, Status.st_ino))
-        Raise(FileAlreadyOpen);
+        Raise(Fault::FileAlreadyOpen);
 }
 
 // ---- Opening ---------------------------------------------------------------------------
@@ -223,9 +208,9 @@ int OpenHandle(const Text& Canonical, int Flags) {
 
 void RaiseMissing(const Text& Canonical, FileMode Mode) {
     if (MissingDirectory(Canonical))
-        Raise(PathNotFound);
+        Raise(Fault::PathNotFound);
     if (Mode == FileMode::LineInput)
-        Raise(FileNotFound);
+        Raise(Fault::FileNotFound);
 }
 
 // Reading takes regular files only; the test comes before opening, so a FIFO is refused
@@ -239,7 +224,7 @@ void RequireRegularFile(const Text& Canonical, FileMode Mode) {
         return;
     }
     if (!S_ISREG(Status.st_mode))
-        Raise(PathFileAccessError);
+        Raise(Fault::PathFileAccessError);
 }
 
 void CreateEmptyFile(const Text& Canonical, FileMode Mode) {
@@ -261,22 +246,25 @@ int OpenOrCreate(const Text& Canonical, FileMode Mode) {
     RaiseMissing(Canonical, Mode);
     CreateEmptyFile(Canonical, Mode);
     Handle = OpenHandle(Canonical, AccessFlags(Mode));
-    if (Handle < 0)
-        Raise(errno == ENOENT ? FileNotFound : OpenRefusal(errno, Mode));
-    return Handle;
+    if (Handle >= 0)
+        return Handle;
+    if (errno == ENOENT)
+        Raise(Fault::FileNotFound);
+    Raise(OpenRefusal(errno, Mode));
 }
 
 // Why the file that was actually opened may not be used, or 0. A file for reading
 // becomes blocking here.
 ErrorCode RefusalOfOpened(int Handle, FileMode Mode, struct stat& Status) {
     if (fstat(Handle, &Status) != 0)
-        return DeviceIOError;
+        return Fault::DeviceIOError;
     if (Mode == FileMode::LineOutput)
-        return IsOpenFile(Status.st_dev, Status.st_ino) ? FileAlreadyOpen : 0;
+        return IsOpenFile(Status.st_dev, Status.st_ino) ? Fault::FileAlreadyOpen : 0;
     if (!S_ISREG(Status.st_mode))
-        return PathFileAccessError;
+        return Fault::PathFileAccessError;
     const int Flags = fcntl(Handle, F_GETFL);
-    return Flags >= 0 && fcntl(Handle, F_SETFL, Flags & ~O_NONBLOCK) == 0 ? 0 : DeviceIOError;
+    return Flags >= 0 && fcntl(Handle, F_SETFL, Flags & ~O_NONBLOCK) == 0 ? 0
+                                                                          : Fault::DeviceIOError;
 }
 
 struct stat CheckOpenedFile(int Handle, FileMode Mode) {
@@ -292,14 +280,14 @@ struct stat CheckOpenedFile(int Handle, FileMode Mode) {
 
 FileChannel& OpenChannel(int Channel) {
     if (Channel < 1 || Channel > HighestChannel || !Channels[Channel].Open)
-        Raise(BadFileNameOrNumber);
+        Raise(Fault::BadFileNameOrNumber);
     return Channels[Channel];
 }
 
 FileChannel& ChannelFor(int Channel, FileMode Mode) {
     FileChannel& File = OpenChannel(Channel);
     if (File.Mode != Mode)
-        Raise(BadFileMode);
+        Raise(Fault::BadFileMode);
     return File;
 }
 
@@ -349,22 +337,14 @@ bool IsLineRuleByte(unsigned char Byte) {
            (Byte == 0 || Byte == LineFeed || Byte == CarriageReturn || Byte == EndOfFileMark);
 }
 
-// Whether a word holds a byte of 26 or below, as every byte that a line rule touches is.
-bool MayHoldLineRuleByte(std::uint64_t Word) {
-    constexpr std::uint64_t Ones = ~std::uint64_t{0} / 255;
-    return ((Word - Ones * (EndOfFileMark + 1)) & ~Word & Ones * 128) != 0;
-}
-
 // The length of the run of bytes at Data, at most Size, that no line rule touches; words
-// without a low byte are passed over whole.
+// without a byte of 26 or below, as every byte that a line rule touches is, are passed over
+// whole.
 std::size_t PlainLength(const char* Data, std::size_t Size) {
     std::size_t Length = 0;
-    for (; Length + sizeof(std::uint64_t) <= Size; Length += sizeof(std::uint64_t)) {
-        std::uint64_t Word;
-        std::memcpy(&Word, Data + Length, sizeof Word);
-        if (MayHoldLineRuleByte(Word))
+    for (; Length + sizeof(std::uint64_t) <= Size; Length += sizeof(std::uint64_t))
+        if (HasByteBelow(LoadWord(Data + Length), EndOfFileMark + 1))
             break;
-    }
     while (Length < Size && !IsLineRuleByte(Data[Length]))
         ++Length;
     return Length;
@@ -402,7 +382,7 @@ std::size_t ReadAtOffset(int Handle, char* Into, std::size_t Size, std::int64_t 
         if (Got >= 0)
             return static_cast<std::size_t>(Got);
         if (errno == EINVAL)
-            Raise(BadRecordNumber);
+            Raise(Fault::BadRecordNumber);
         if (errno != EINTR)
             Raise(TransferFault(errno));
     }
@@ -460,7 +440,7 @@ struct PositionedBytes {
 
 void StoreBytes(Text& Stored, TextView Bytes) {
     if (Stored.size() + Bytes.size() > MaxTextLength)
-        Raise(IllegalFunctionCall);
+        Raise(Fault::IllegalFunctionCall);
     Stored += Bytes;
 }
 
@@ -510,7 +490,7 @@ std::int64_t ScanLine(Source& Bytes, std::size_t Wanted, bool TakesLineEnd, Text
 
 ErrorCode WriteFault(FileChannel& File, ssize_t Written) {
     if (Written >= 0)
-        return Written < File.PendingCount ? DiskFull : 0;
+        return Written < File.PendingCount ? Fault::DiskFull : 0;
     return TransferFault(errno);
 }
 
@@ -528,11 +508,11 @@ void Flush(FileChannel& File) {
     do
         Written = write(File.Handle, File.Buffer.data(), File.PendingCount);
     while (Written < 0 && errno == EINTR);
-    const ErrorCode Fault = WriteFault(File, Written);
-    if (Fault == DiskFull)
+    const ErrorCode Refusal = WriteFault(File, Written);
+    if (Refusal == Fault::DiskFull)
         ReleaseChannel(File);
-    if (Fault != 0)
-        Raise(Fault);
+    if (Refusal != 0)
+        Raise(Refusal);
     File.PendingCount = 0;
 }
 
@@ -565,12 +545,12 @@ void CloseChannel(FileChannel& File) {
 
 Text CanonicalName(TextView Name) {
     if (Name.size() >= 2 && IsDriveLetter(Name[0]) && Name[1] == ':')
-        Raise(DeviceUnavailable);
+        Raise(Fault::DeviceUnavailable);
     const bool Absolute = !Name.empty() && IsSeparator(Name[0]);
     std::vector<Text> Components = Absolute ? std::vector<Text>() : DirectoryComponents();
     for (unsigned char Byte : Name)
         if (IsForbidden(Byte))
-            Raise(BadFileName);
+            Raise(Fault::BadFileName);
     std::vector<Text> Typed = SplitComponents(Name);
     for (std::size_t At = Absolute ? 1 : 0; At < Typed.size(); ++At) {
         if (Typed[At] == "..")
@@ -580,18 +560,18 @@ Text CanonicalName(TextView Name) {
     }
     Text Canonical = JoinComponents(Components);
     if (Canonical.size() > LongestName)
-        Raise(BadFileName);
+        Raise(Fault::BadFileName);
     return Canonical;
 }
 
 void OpenFile(TextView Name, int Channel, FileMode Mode) {
     if (Channel > HighestChannel || Name.empty())
-        Raise(BadFileNameOrNumber);
+        Raise(Fault::BadFileNameOrNumber);
     Text Canonical = CanonicalName(Name);
     if (Channel < 1)
-        Raise(BadFileNameOrNumber);
+        Raise(Fault::BadFileNameOrNumber);
     if (Channels[Channel].Open)
-        Raise(FileAlreadyOpen);
+        Raise(Fault::FileAlreadyOpen);
     RefuseSameFile(Canonical, Mode);
     const int Handle = OpenOrCreate(Canonical, Mode);
     const struct stat Identity = CheckOpenedFile(Handle, Mode);
@@ -623,16 +603,16 @@ void CloseFiles(std::initializer_list<int> List) {
 void ReadLine(int Channel, std::int32_t& Consumed, Text& Line) {
     FileChannel& File = OpenChannel(Channel);
     if (File.Mode == FileMode::LineOutput)
-        Raise(InputPastEndOfFile);
+        Raise(Fault::InputPastEndOfFile);
     if (File.Mode != FileMode::LineInput)
-        Raise(BadFileMode);
+        Raise(Fault::BadFileMode);
     if (PeekByte(File) == NoByte)
-        Raise(InputPastEndOfFile);
+        Raise(Fault::InputPastEndOfFile);
     BufferedBytes Bytes{File};
     Line.clear();
     const std::int64_t Taken = ScanLine(Bytes, std::numeric_limits<std::size_t>::max(), true, Line);
     if (Taken > std::numeric_limits<std::int32_t>::max())
-        Raise(Overflow);
+        Raise(Fault::Overflow);
     Consumed = static_cast<std::int32_t>(Taken);
 }
 
@@ -654,7 +634,7 @@ bool AtEnd(int Channel) {
 void ReadAt(int Channel, std::int32_t Position, Text& Buffer) {
     FileChannel& File = ChannelFor(Channel, FileMode::PositionedRead);
     if (Position < 1)
-        Raise(BadRecordNumber);
+        Raise(Fault::BadRecordNumber);
     if (Buffer.empty())
         return;
     const std::size_t Got = ReadAtOffset(File.Handle, Buffer.data(), Buffer.size(), Position - 1);
@@ -664,9 +644,9 @@ void ReadAt(int Channel, std::int32_t Position, Text& Buffer) {
 void ReadLineAt(int Channel, std::int32_t Position, int Wanted, Text& Line) {
     FileChannel& File = ChannelFor(Channel, FileMode::PositionedRead);
     if (Position < 1)
-        Raise(BadRecordNumber);
+        Raise(Fault::BadRecordNumber);
     if (Wanted < 0)
-        Raise(IllegalFunctionCall);
+        Raise(Fault::IllegalFunctionCall);
     const std::size_t Kept = Wanted <= MaxTextLength ? Wanted : MaxTextLength + 1;
     PositionedBytes Bytes{File, Position - 1, Kept + 2};
     Line.clear();

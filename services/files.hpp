@@ -11,28 +11,33 @@ enum class FileMode { LineInput, LineOutput, PositionedRead };
 
 constexpr int HighestChannel = 255;
 
+// ---- What the run itself uses ----
+
 // Binds Channel to the named file. The name is as the user typed it.
 void OpenFile(TextView Name, int Channel, FileMode Mode);
 // Flushes and closes each listed channel that is open; the empty list closes every one.
 void CloseFiles(std::initializer_list<int> Channels);
-// The next line, without its line end. Consumed receives every byte that reading it took
-// from the file: stored bytes, dropped bytes 0 and the line end.
-Text ReadLine(int Channel, std::int32_t& Consumed);
-Text ReadLine(int Channel);
-// The same into Line, whose storage is kept from line to line.
+// The next line, without its line end, into Line, whose storage is kept from line to line.
+// Consumed receives every byte that reading it took from the file: stored bytes, dropped
+// bytes 0 and the line end.
 void ReadLine(int Channel, std::int32_t& Consumed, Text& Line);
 // True when the channel has no further byte to hand out (end of file or the byte 26).
 bool AtEnd(int Channel);
-// Overwrites Buffer, keeping its length, with the file's bytes from the 1-based Position
-// on; bytes 0 stand in for what lies beyond the end of the file.
-void ReadAt(int Channel, std::int32_t Position, Text& Buffer);
-// The line that begins at the 1-based Position, read by the same rules as ReadLine, cut
-// to its first Wanted bytes.
-Text ReadLineAt(int Channel, std::int32_t Position, int Wanted);
+// The line that begins at the 1-based Position, read by the same rules as ReadLine, cut to
+// its first Wanted bytes, into Line.
 void ReadLineAt(int Channel, std::int32_t Position, int Wanted, Text& Line);
 void WriteLine(int Channel, TextView Line);
 
-// The absolute form in which a name is opened and compared with the other channels' names:
+// ---- The rest of the interface, which only the tests, fuzz targets and benchmarks use ----
+
+// ReadLine and ReadLineAt giving the line as a new text.
+Text ReadLine(int Channel, std::int32_t& Consumed);
+Text ReadLine(int Channel);
+Text ReadLineAt(int Channel, std::int32_t Position, int Wanted);
+// Overwrites Buffer, keeping its length, with the file's bytes from the 1-based Position
+// on; bytes 0 stand in for what lies beyond the end of the file.
+void ReadAt(int Channel, std::int32_t Position, Text& Buffer);
+// The absolute form in which OpenFile opens a name and compares it with the other channels':
 // "/" and the backslash separate components, "." is dropped, ".." removes the one before it.
 Text CanonicalName(TextView Name);
 // How many read and pread calls the service has made since the process began.

@@ -6,21 +6,18 @@ namespace zank {
 
 namespace {
 
-constexpr ErrorCode IllegalFunctionCall = 5;
-constexpr ErrorCode OutOfStringSpace = 14;
-
-// Every text an operation yields is new storage; running out of it is failure 14.
+// Every text an operation yields is new storage; running out of it is a failure of its own.
 template <typename Make> Text Yield(Make MakeText) {
     try {
         return MakeText();
     } catch (const std::bad_alloc&) {
-        Raise(OutOfStringSpace);
+        Raise(Fault::OutOfStringSpace);
     }
 }
 
 void RequireCount(int n) {
     if (n < 0)
-        Raise(IllegalFunctionCall);
+        Raise(Fault::IllegalFunctionCall);
 }
 
 } // namespace
@@ -31,7 +28,7 @@ int TextLength(TextView s) {
 
 Text Concat(TextView a, TextView b) {
     if (a.size() + b.size() > MaxTextLength)
-        Raise(IllegalFunctionCall);
+        Raise(Fault::IllegalFunctionCall);
     return Yield([&] {
         Text Joined;
         Joined.reserve(a.size() + b.size());
@@ -62,7 +59,7 @@ Text RightPart(TextView s, int n) {
 
 Text MiddlePart(TextView s, int p, int n) {
     if (p < 1)
-        Raise(IllegalFunctionCall);
+        Raise(Fault::IllegalFunctionCall);
     RequireCount(n);
     if (static_cast<std::size_t>(p) > s.size())
         return Text();
@@ -92,7 +89,7 @@ Text Blanks(int n) {
 
 Text CharText(int c) {
     if (c < 0 || c > 255)
-        Raise(IllegalFunctionCall);
+        Raise(Fault::IllegalFunctionCall);
     return Yield([&] { return Text(1, static_cast<char>(c)); });
 }
 

@@ -23,26 +23,15 @@ template <int Width> struct FixedText {
     TextView View() const { return {Bytes.data(), static_cast<std::size_t>(Width)}; }
 };
 
-int TextLength(TextView s);
+// ---- What the run itself uses ----
+
 Text Concat(TextView a, TextView b);
-// -1, 0 or 1: bytes compared unsigned over the common length, the shorter text lesser.
-int CompareText(TextView a, TextView b);
-Text LeftPart(TextView s, int n);
-Text RightPart(TextView s, int n);
-Text MiddlePart(TextView s, int p, int n);
-// Position of the first t in s, 1-based; 0 when none, and always 0 for an empty s.
-int FindText(TextView s, TextView t);
 Text UpperCase(TextView s);
-Text Blanks(int n);
 Text CharText(int c);
 Text NumberText(int v);
 
 inline unsigned char UpperByte(unsigned char b) {
     return b >= 'a' && b <= 'z' ? b - 32 : b;
-}
-
-template <int Width> Text FromFixed(const FixedText<Width>& f) {
-    return Text(f.View());
 }
 
 template <int Width> void ToFixed(TextView s, FixedText<Width>& f) {
@@ -57,6 +46,22 @@ template <int Width> void SwapFixed(FixedText<Width>& f, FixedText<Width>& g) {
 
 inline void SwapValues(std::int32_t& x, std::int32_t& y) {
     std::swap(x, y);
+}
+
+// ---- The rest of the interface, which only the tests, fuzz targets and benchmarks use ----
+
+int TextLength(TextView s);
+// -1, 0 or 1: bytes compared unsigned over the common length, the shorter text lesser.
+int CompareText(TextView a, TextView b);
+Text LeftPart(TextView s, int n);
+Text RightPart(TextView s, int n);
+Text MiddlePart(TextView s, int p, int n);
+// Position of the first t in s, 1-based; 0 when none, and always 0 for an empty s.
+int FindText(TextView s, TextView t);
+Text Blanks(int n);
+
+template <int Width> Text FromFixed(const FixedText<Width>& f) {
+    return Text(f.View());
 }
 
 } // namespace zank

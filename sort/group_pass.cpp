@@ -1,8 +1,8 @@
 #include "sort/group_pass.hpp"
 
-#include "services/console.hpp"
 #include "services/files.hpp"
 #include "sort/group_sort.hpp"
+#include "sort/status_row.hpp"
 #include "sort/tag_compare.hpp"
 
 namespace zank {
@@ -10,42 +10,32 @@ namespace zank {
 namespace {
 
 constexpr int StoredLength = 80;
-constexpr int SnippetLength = 8;
-
-void ShowField(int Column, TextView Field) {
-    MoveToColumn(Column);
-    PrintText(Field);
-}
-
-TextView SnippetOf(const GroupLine& Line) {
-    return Line.View().substr(0, SnippetLength);
-}
 
 // The run of equal keys that begins at GroupStart, at most GroupLimit entries.
-int MeasureGroup(const RunState& Run) {
-    const SortKey& Key = Run.KeyTable[Run.GroupStart];
+int MeasureGroup(const RunTables& Tables, int GroupStart) {
+    const SortKey& Key = Tables.KeyTable[GroupStart];
     int GroupSize = 1;
-    while (Run.GroupStart + GroupSize <= Run.LineCount && GroupSize < Run.GroupLimit &&
-           Run.KeyTable[Run.GroupStart + GroupSize].View() == Key.View())
+    while (GroupStart + GroupSize <= Tables.LineCount && GroupSize < GroupLimit &&
+           Tables.KeyTable[GroupStart + GroupSize].View() == Key.View())
         ++GroupSize;
     return GroupSize;
 }
 
 // Each line is read back from its position by the rules it was first read by.
-void ReadBackGroup(RunState& Run, int GroupSize) {
+void ReadBackGroup(RunTables& Tables, int GroupStart, int GroupSize, Text& Line) {
     for (int Entry = 1; Entry <= GroupSize; ++Entry) {
-        const std::int32_t Position = Run.OffsetTable[Run.GroupStart + Entry - 1];
-        ReadLineAt(TagChannel, Position, StoredLength, Run.ReadBuffer);
-        ToFixed(Run.ReadBuffer, Run.GroupBuffer[Entry]);
-        ShowField(ReadBackColumn, SnippetOf(Run.GroupBuffer[Entry]));
+        const std::int32_t Position = Tables.OffsetTable[GroupStart + Entry - 1];
+        ReadLineAt(TagChannel, Position, StoredLength, Line);
+        ToFixed(Line, Tables.GroupBuffer[Entry]);
+        ShowField(ReadBackColumn, SnippetOf(Tables.GroupBuffer[Entry]));
     }
 }
 
 // Entry 0 is never stored into, so the first entry is compared with 80 bytes 0.
-void WriteGroup(const RunState& Run, int GroupSize) {
+void WriteGroup(const RunTables& Tables, int GroupSize) {
     for (int Entry = 1; Entry <= GroupSize; ++Entry) {
-        const GroupLine& Line = Run.GroupBuffer[Entry];
-        if (CompareTags(Line.View(), Run.GroupBuffer[Entry - 1].View()) == 0)
+        const GroupLine& Line = Tables.GroupBuffer[Entry];
+        if (CompareTags(Line.View(), Tables.GroupBuffer[Entry - 1].View()) == 0)
             continue;
         WriteLine(OutputChannel, Line.View());
         ShowField(WrittenColumn, SnippetOf(Line));
@@ -54,14 +44,16 @@ void WriteGroup(const RunState& Run, int GroupSize) {
 
 } // namespace
 
-void ProcessGroups(RunState& Run) {
-    while (Run.GroupStart <= Run.LineCount) {
-        const int GroupSize = MeasureGroup(Run);
-        ShowField(RunKeyColumn, Run.KeyTable[Run.GroupStart].View());
-        ReadBackGroup(Run, GroupSize);
-        QuickSortGroup(Run, 1, GroupSize);
-        WriteGroup(Run, GroupSize);
-        Run.GroupStart = static_cast<std::int16_t>(Run.GroupStart + GroupSize);
+void ProcessGroups(RunTables& Tables) {
+    Text Line; // its storage serves every line read back
+    int GroupStart = 1;
+    while (GroupStart <= Tables.LineCount) {
+        const int GroupSize = MeasureGroup(Tables, GroupStart);
+        ShowField(RunKeyColumn, Tables.KeyTable[GroupStart].View());
+        ReadBackGroup(Tables, GroupStart, GroupSize, Line);
+        QuickSortGroup(Tables, 1, GroupSize);
+        WriteGroup(Tables, GroupSize);
+        GroupStart += GroupSize;
     }
 }
 

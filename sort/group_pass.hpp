@@ -1,14 +1,10 @@
 #pragma once
 
-#include "app/run.hpp"
+#include "services/run_tables.hpp"
 
 namespace zank {
 
-constexpr int RunKeyColumn = 24;
-constexpr int WrittenColumn = 42;
-constexpr int ReadBackColumn = 53;
-
 // Reads back, sorts and writes every run of equal keys; drops true duplicates.
-void ProcessGroups(RunState& Run);
+void ProcessGroups(RunTables& Tables);
 
 } // namespace zank

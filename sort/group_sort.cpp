@@ -1,6 +1,6 @@
 #include "sort/group_sort.hpp"
 
-#include "services/console.hpp"
+#include "sort/status_row.hpp"
 #include "sort/tag_compare.hpp"
 
 namespace zank {
@@ -8,20 +8,14 @@ namespace zank {
 namespace {
 
 constexpr std::uint32_t RandomModulus = 16777216; // 2 to the power 24
-constexpr int SnippetLength = 8;
 
-void ExchangeLines(RunState& Run, int First, int Second) {
+void ExchangeLines(RunTables& Tables, int First, int Second) {
     if (First != Second)
-        SwapFixed(Run.GroupBuffer[First], Run.GroupBuffer[Second]);
+        SwapFixed(Tables.GroupBuffer[First], Tables.GroupBuffer[Second]);
 }
 
-int CompareWithPivot(const RunState& Run, int Index, const GroupLine& Pivot) {
-    return CompareTags(Run.GroupBuffer[Index].View(), Pivot.View());
-}
-
-void ShowSwappedLine(const GroupLine& Line) {
-    MoveToColumn(SwapColumn);
-    PrintText(Line.View().substr(0, SnippetLength));
+int CompareWithPivot(const RunTables& Tables, int Index, const GroupLine& Pivot) {
+    return CompareTags(Tables.GroupBuffer[Index].View(), Pivot.View());
 }
 
 // Puts a random pivot line in its final place and gives that index. Each sweep is the
@@ -29,22 +23,22 @@ void ShowSwappedLine(const GroupLine& Line) {
 // at Up and Down every entry before Up compares <= the pivot and every entry after Down >=
 // it, so a sweep from the ends of the range would walk straight back to Up and Down. The
 // exchanges, and what they show, are the same; only the comparisons on the way are saved.
-int PartitionRange(RunState& Run, int Low, int High) {
-    ExchangeLines(Run, High, PickPivot(Run, Low, High));
-    const GroupLine& Pivot = Run.GroupBuffer[High];
+int PartitionRange(RunTables& Tables, int Low, int High) {
+    ExchangeLines(Tables, High, PickPivot(Tables, Low, High));
+    const GroupLine& Pivot = Tables.GroupBuffer[High];
     int Up = Low;
     int Down = High;
     for (;;) {
-        while (Up < Down && CompareWithPivot(Run, Up, Pivot) <= 0)
+        while (Up < Down && CompareWithPivot(Tables, Up, Pivot) <= 0)
             ++Up;
-        while (Down > Up && CompareWithPivot(Run, Down, Pivot) >= 0)
+        while (Down > Up && CompareWithPivot(Tables, Down, Pivot) >= 0)
             --Down;
         if (Up >= Down)
             break;
-        ExchangeLines(Run, Up, Down);
-        ShowSwappedLine(Run.GroupBuffer[Up]);
+        ExchangeLines(Tables, Up, Down);
+        ShowField(SwapColumn, SnippetOf(Tables.GroupBuffer[Up]));
     }
-    ExchangeLines(Run, Up, High);
+    ExchangeLines(Tables, Up, High);
     return Up;
 }
 
@@ -56,12 +50,12 @@ float NextRandom(std::uint32_t& State) {
     return static_cast<float>(State) / static_cast<float>(RandomModulus);
 }
 
-int PickPivot(RunState& Run, int Low, int High) {
-    const double Drawn = NextRandom(Run.RandomState);
+int PickPivot(RunTables& Tables, int Low, int High) {
+    const double Drawn = NextRandom(Tables.RandomState);
     return Low + static_cast<int>(Drawn * (High - Low + 1));
 }
 
-void QuickSortGroup(RunState& Run, int Low, int High) {
+void QuickSortGroup(RunTables& Tables, int Low, int High) {
     // The side sorted second is taken by this loop instead of a nested call: the ranges
     // are visited in the same order, and the nesting stays as shallow as the smaller
     // sides allow, even when every line of a full group compares equal.
@@ -69,16 +63,16 @@ void QuickSortGroup(RunState& Run, int Low, int High) {
     int Last = High;
     while (First < Last) {
         if (Last - First == 1) {
-            if (CompareTags(Run.GroupBuffer[First].View(), Run.GroupBuffer[Last].View()) == 1)
-                ExchangeLines(Run, First, Last);
+            if (CompareTags(Tables.GroupBuffer[First].View(), Tables.GroupBuffer[Last].View()) == 1)
+                ExchangeLines(Tables, First, Last);
             return;
         }
-        const int Up = PartitionRange(Run, First, Last);
+        const int Up = PartitionRange(Tables, First, Last);
         if (Up - First < Last - Up) {
-            QuickSortGroup(Run, First, Up - 1);
+            QuickSortGroup(Tables, First, Up - 1);
             First = Up + 1;
         } else {
-            QuickSortGroup(Run, Up + 1, Last);
+            QuickSortGroup(Tables, Up + 1, Last);
             Last = Up - 1;
         }
     }

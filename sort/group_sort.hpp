@@ -2,16 +2,14 @@
 
 #include <cstdint>
 
-#include "app/run.hpp"
+#include "services/run_tables.hpp"
 
 namespace zank {
 
-constexpr int SwapColumn = 31;
-
 // Advances State and gives a value from 0 up to 1.
 float NextRandom(std::uint32_t& State);
-int PickPivot(RunState& Run, int Low, int High);
+int PickPivot(RunTables& Tables, int Low, int High);
 // Orders GroupBuffer entries Low to High by CompareTags.
-void QuickSortGroup(RunState& Run, int Low, int High);
+void QuickSortGroup(RunTables& Tables, int Low, int High);
 
 } // namespace zank

@@ -1,27 +1,18 @@
 #include "sort/key_sort.hpp"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
-#include "services/console.hpp"
+#include "services/word_bytes.hpp"
+#include "sort/status_row.hpp"
 
 namespace zank {
 
 namespace {
 
-// The first four bytes of a key as a number whose order is theirs, first byte first.
-std::uint32_t HeadValue(const SortKey& Key) {
-    std::uint32_t Head = 0;
-    std::memcpy(&Head, Key.Bytes.data(), sizeof Head);
-    if constexpr (std::endian::native == std::endian::little)
-        Head = __builtin_bswap32(Head);
-    return Head;
-}
-
 // A key as a number whose order is the order of its 5 unsigned bytes, first byte first.
 std::uint64_t KeyValue(const SortKey& Key) {
-    return std::uint64_t{HeadValue(Key)} << 8 | static_cast<unsigned char>(Key.Bytes[4]);
+    const std::uint32_t Head = InByteOrder(LoadWord<std::uint32_t>(Key.Bytes.data()));
+    return std::uint64_t{Head} << 8 | static_cast<unsigned char>(Key.Bytes[4]);
 }
 
 // Without a branch on the first four bytes: the outcome of a key comparison is hard to
@@ -32,17 +23,16 @@ bool IsGreaterKey(const SortKey& a, const SortKey& b) {
 
 // One pass over rows 1 to Limit; gives the row of its last exchange, 0 when none. The
 // tables keep their storage while the sort runs, so their addresses are taken once.
-int SortPass(RunState& Run, int Gap, int Limit) {
-    SortKey* const Keys = Run.KeyTable.data();
-    std::int32_t* const Offsets = Run.OffsetTable.data();
+int SortPass(RunTables& Tables, int Gap, int Limit) {
+    SortKey* const Keys = Tables.KeyTable.data();
+    std::int32_t* const Offsets = Tables.OffsetTable.data();
     int LastSwapRow = 0;
     for (int Row = 1; Row <= Limit; ++Row) {
         if (!IsGreaterKey(Keys[Row], Keys[Row + Gap]))
             continue;
         SwapFixed(Keys[Row], Keys[Row + Gap]);
         SwapValues(Offsets[Row], Offsets[Row + Gap]);
-        MoveToColumn(KeyColumn);
-        PrintText(Keys[Row].View());
+        ShowField(KeyColumn, Keys[Row].View());
         LastSwapRow = Row;
     }
     return LastSwapRow;
@@ -50,12 +40,12 @@ int SortPass(RunState& Run, int Gap, int Limit) {
 
 } // namespace
 
-void SortKeys(RunState& Run) {
-    for (int Gap = Run.LineCount / 2; Gap > 0; Gap /= 2) {
-        int Limit = Run.LineCount - Gap;
+void SortKeys(RunTables& Tables) {
+    for (int Gap = Tables.LineCount / 2; Gap > 0; Gap /= 2) {
+        int Limit = Tables.LineCount - Gap;
         int LastSwapRow = 0;
         do {
-            LastSwapRow = SortPass(Run, Gap, Limit);
+            LastSwapRow = SortPass(Tables, Gap, Limit);
             Limit = LastSwapRow - Gap;
         } while (LastSwapRow != 0);
     }

@@ -1,8 +1,8 @@
 #include "sort/tag_compare.hpp"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "services/word_bytes.hpp"
 
 namespace zank {
 
@@ -18,30 +18,6 @@ bool BeginsWithPrefixMark(TextView Line) {
 TextView Remainder(TextView Line) {
     const std::size_t Start = BeginsWithPrefixMark(Line) ? 9 : 5;
     return Line.size() > Start ? TextView(Line.data() + Start, Line.size() - Start) : TextView();
-}
-
-std::uint64_t LoadWord(const char* At) {
-    std::uint64_t Word;
-    std::memcpy(&Word, At, WordSize);
-    return Word;
-}
-
-// The word with its bytes a-z taken as A-Z, all eight at once: a byte below 128 whose low
-// seven bits reach 'a' but not past 'z' loses the bit 32.
-std::uint64_t FoldWord(std::uint64_t Word) {
-    constexpr std::uint64_t Ones = ~std::uint64_t{0} / 255;
-    const std::uint64_t Low = Word & Ones * 0x7F;
-    const std::uint64_t FromA = Low + Ones * (0x80 - 'a');
-    const std::uint64_t PastZ = Low + Ones * (0x80 - 'z' - 1);
-    const std::uint64_t Lower = FromA & ~PastZ & ~Word & Ones * 0x80;
-    return Word - (Lower >> 2);
-}
-
-// The word as a number whose order is that of its bytes, first byte first.
-std::uint64_t InByteOrder(std::uint64_t Word) {
-    if constexpr (std::endian::native == std::endian::little)
-        return __builtin_bswap64(Word);
-    return Word;
 }
 
 // -1, 0 or 1 for Count bytes, the letters a-z taken as A-Z.
@@ -69,8 +45,8 @@ int CompareTags(TextView a, TextView b) {
         const std::uint64_t RightWord = LoadWord(Right.data() + Index);
         if (LeftWord == RightWord)
             continue;
-        const std::uint64_t LeftFolded = InByteOrder(FoldWord(LeftWord));
-        const std::uint64_t RightFolded = InByteOrder(FoldWord(RightWord));
+        const std::uint64_t LeftFolded = InByteOrder(UpperCaseWord(LeftWord));
+        const std::uint64_t RightFolded = InByteOrder(UpperCaseWord(RightWord));
         if (LeftFolded != RightFolded)
             return LeftFolded < RightFolded ? -1 : 1;
     }

@@ -12,15 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/console_texts.hpp"
 #include "support/process.hpp"
 
 namespace zank::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char CapMessage[] =
-    "Only the first 25000 lines were read; the rest of the file was left out.";
 
 // Every message one of these runs may show; each run must show its own and no other.
 const std::vector<std::string> KnownMessages = {
@@ -90,7 +88,7 @@ void CheckFirstLinesWritten(const Scene& Run) {
     for (std::size_t At = 0; At + 82 <= Output.size(); At += 82)
         Records.insert(Output.substr(At, 80));
     std::multiset<std::string> Wanted;
-    for (const std::string& Line : NumberedLines(25000))
+    for (const std::string& Line : NumberedLines(LineCap))
         Wanted.insert(Line + std::string(80 - Line.size(), ' '));
     EXPECT_TRUE(Records == Wanted) << "the output is not the first 25,000 lines, once each";
 }
@@ -212,8 +210,8 @@ const BadInput Cases[] = {
      "File already open", 1, OutputAfter::Kept},
     // Past 25,000 lines the rest is left out, and said so; the run itself succeeds.
     {"HundredThousandLines",
-     [](Scene& Run) { UseTagFile(Run, "tags.txt", CrLfLines(NumberedLines(100000))); }, CapMessage,
-     0, OutputAfter::Records, false, CheckFirstLinesWritten},
+     [](Scene& Run) { UseTagFile(Run, "tags.txt", CrLfLines(NumberedLines(100000))); },
+     CapMessage.c_str(), 0, OutputAfter::Records, false, CheckFirstLinesWritten},
 };
 
 void PrintTo(const BadInput& Case, std::ostream* Out) {

@@ -5,6 +5,8 @@
 
 #include "services/console.hpp"
 #include "support/console_texts.hpp"
+#include "support/process.hpp"
+#include "support/raised.hpp"
 
 namespace zank {
 namespace {
@@ -28,7 +30,7 @@ TEST(FormatElapsed, WholeSecondsRoundedDown) {
         EXPECT_EQ(FormatElapsed(Each.Seconds), Each.Shown) << Each.Seconds;
 }
 
-const Text Notice = testing::StreamBytes(testing::NoticeRows);
+const Text Notice = testing::CrLfLines(testing::NoticeRows);
 
 TEST(ShowNotice, NineRows) {
     StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
@@ -53,12 +55,7 @@ class ClosingReportTest : public ::testing::Test {
     int FinishAt(float Start, float Now) {
         Run.StartTime = Start;
         ClockReading = Now;
-        try {
-            FinishRun(Run);
-        } catch (const ProcessEnd& End) {
-            return End.Status;
-        }
-        return -1;
+        return testing::EndStatusOf([&] { FinishRun(Run); });
     }
 
     RunState Run;

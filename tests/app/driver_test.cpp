@@ -52,7 +52,6 @@ TEST(SplitNames, OneWordTwoWordsAndMore) {
         EXPECT_EQ(Run.InputFileName, Each.Input) << Each.Typed;
         EXPECT_EQ(Run.OutputFileName, Each.Output) << Each.Typed;
         EXPECT_EQ(Run.InputName, UpperCase(Each.Input));
-        EXPECT_EQ(Run.OutputName, UpperCase(Each.Output));
     }
 }
 

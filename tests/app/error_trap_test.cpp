@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "services/console.hpp"
+#include "support/raised.hpp"
 
 namespace zank {
 namespace {
+
+using testing::EndStatusOf;
 
 TEST(ErrorText, MessagesAndTheFallBack) {
     struct Case {
@@ -78,12 +81,12 @@ float SteadyClock() {
 }
 float FailsOnceClock() {
     if (++ClockCalls == 1)
-        Raise(61);
+        Raise(Fault::DiskFull);
     return 100;
 }
 float AlwaysFailingClock() {
     ++ClockCalls;
-    Raise(6);
+    Raise(Fault::Overflow);
 }
 
 class TrapTest : public ::testing::Test {
@@ -97,17 +100,6 @@ class TrapTest : public ::testing::Test {
     }
     void TearDown() override { SetClockSource(nullptr); }
 
-    // Runs Body and gives the status that the process would end with.
-    template <typename Body> int StatusOf(Body RunBody) {
-        try {
-            RunBody();
-        } catch (const ProcessEnd& End) {
-            return End.Status;
-        }
-        ADD_FAILURE() << "the run did not end";
-        return -1;
-    }
-
     // The console up to the closing report's first row.
     static Text BeforeReport(const Text& Console) {
         return Console.substr(0, Console.find("ZANK took "));
@@ -117,7 +109,7 @@ class TrapTest : public ::testing::Test {
 };
 
 TEST_F(TrapTest, ARunWithoutFailureEndsWithStatusZero) {
-    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 0);
+    EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 0);
     const Text Console = TakeStreamOutput();
     EXPECT_EQ(BeforeReport(Console), "Now processing:\r\n\r\n");
     EXPECT_EQ(Run.Trap.FailuresTaken, 0);
@@ -125,11 +117,11 @@ TEST_F(TrapTest, ARunWithoutFailureEndsWithStatusZero) {
 
 TEST_F(TrapTest, AFailureAbandonsTheStepsAndPrintsItsMessage) {
     bool RanOn = false;
-    const int Status = StatusOf([&] {
+    const int Status = EndStatusOf([&] {
         RunUnderTrap(Run, [&] {
             PrintText("Reading TAGS.TXT line:");
             PrintNumber(12);
-            Raise(61);
+            Raise(Fault::DiskFull);
             RanOn = true;
         });
     });
@@ -142,13 +134,13 @@ TEST_F(TrapTest, AFailureAbandonsTheStepsAndPrintsItsMessage) {
 }
 
 TEST_F(TrapTest, AFailureAtColumnOneLeavesAnEmptyRow) {
-    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { Raise(53); }); }), 1);
+    EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] { Raise(Fault::FileNotFound); }); }), 1);
     EXPECT_EQ(BeforeReport(TakeStreamOutput()), "\r\nFile not found\r\n\r\n\r\n");
 }
 
 TEST_F(TrapTest, AFailureInTheClosingReportRunsItAgainAndReportsOnce) {
     SetClockSource(FailsOnceClock);
-    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 1);
+    EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 1);
     const Text Console = TakeStreamOutput();
     EXPECT_EQ(BeforeReport(Console), "Now processing:\r\nDisk full\r\n\r\n\r\n");
     EXPECT_EQ(Console.find("ZANK took "), Console.rfind("ZANK took "));
@@ -157,7 +149,7 @@ TEST_F(TrapTest, AFailureInTheClosingReportRunsItAgainAndReportsOnce) {
 
 TEST_F(TrapTest, AFailureThatKeepsComingBackEndsThroughAbortRun) {
     SetClockSource(AlwaysFailingClock);
-    EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] {}); }), 255);
+    EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] {}); }), 255);
     Text Expected;
     for (int Pass = 1; Pass < ClosingPassLimit; ++Pass)
         Expected += "\r\nOverflow\r\n";
@@ -174,8 +166,8 @@ TEST_F(TrapTest, FailuresTheTrapCannotTakeEndThroughAbortRun) {
         const char* Console;
     };
     const Case Cases[] = {
-        {false, false, 53, "\r\nFile not found in ZANK (start)\r\n"},
-        {true, true, 61, "\r\nDisk full in ZANK (error trap)\r\n"},
+        {false, false, Fault::FileNotFound, "\r\nFile not found in ZANK (start)\r\n"},
+        {true, true, Fault::DiskFull, "\r\nDisk full in ZANK (error trap)\r\n"},
         {true, true, 1, "\r\nUnprintable error in ZANK (error trap)\r\n"},
         {true, false, 0, "\r\nUnprintable error in ZANK (error trap)\r\n"},
         {true, false, 256, "\r\nUnprintable error in ZANK (error trap)\r\n"},
@@ -184,7 +176,7 @@ TEST_F(TrapTest, FailuresTheTrapCannotTakeEndThroughAbortRun) {
         RunState Fresh;
         Fresh.Trap.Installed = Each.Installed;
         Fresh.Trap.Busy = Each.Busy;
-        EXPECT_EQ(StatusOf([&] { ErrorTrap(Fresh, Each.Code); }), 255) << Each.Code;
+        EXPECT_EQ(EndStatusOf([&] { ErrorTrap(Fresh, Each.Code); }), 255) << Each.Code;
         EXPECT_EQ(TakeStreamOutput(), Each.Console) << Each.Code;
     }
 }
@@ -196,7 +188,7 @@ TEST_F(TrapTest, AbortRunWaitsForAKeyOnlyOnATerminal) {
     };
     for (const auto& [Output, Input] : Modes) {
         StartVirtualConsole(Output, Input);
-        EXPECT_EQ(StatusOf([] { AbortRun("Out of memory", " in ZANK"); }), 255);
+        EXPECT_EQ(EndStatusOf([] { AbortRun("Out of memory", " in ZANK"); }), 255);
         EXPECT_EQ(TakeStreamOutput(), "\r\nOut of memory in ZANK\r\n");
     }
 }

@@ -12,10 +12,10 @@
 namespace zank::testing {
 namespace {
 
-const std::string Banner = StreamBytes(BannerRows);
+const std::string Banner = CrLfLines(BannerRows);
 const std::string Report =
-    "\r\n\r\nZANK took hh:mm:ss to do whatever it did.\r\n" + StreamBytes(NoticeRows);
-const std::string Usage = Banner + StreamBytes(UsageRows);
+    "\r\n\r\nZANK took hh:mm:ss to do whatever it did.\r\n" + CrLfLines(NoticeRows);
+const std::string Usage = Banner + CrLfLines(UsageRows);
 const std::string NotFound = Banner + "\r\nFile not found\r\n" + Report;
 
 struct LongOption {

@@ -4,11 +4,13 @@
 
 #include "services/console.hpp"
 #include "support/console_texts.hpp"
+#include "support/process.hpp"
+#include "support/raised.hpp"
 
 namespace zank {
 namespace {
 
-const Text UsageRows = testing::StreamBytes(testing::UsageRows);
+const Text UsageRows = testing::CrLfLines(testing::UsageRows);
 
 const Text Prompt = "\r\n" + testing::Prompt;
 
@@ -42,16 +44,13 @@ class UsageTest : public ::testing::Test {
         StartVirtualConsole(OutputMode::Stream, InputMode::Keyboard);
         Clock = ScriptedClock{};
         SetClockSource(ReadScriptedClock);
-        Run.WaitSeconds = 10;
     }
     void TearDown() override { SetClockSource(nullptr); }
-
-    RunState Run;
 };
 
 TEST_F(UsageTest, RowsAndPromptByteForByte) {
     Clock.KeyAtReading = 2;
-    ShowUsage(Run);
+    ShowUsage();
     EXPECT_EQ(TakeStreamOutput(), Text(UsageRows) + Prompt);
 }
 
@@ -64,7 +63,7 @@ TEST(UsageRows, NoneIsLongerThanARow) {
 
 TEST_F(UsageTest, WithNoKeyTheWaitEndsAtTheDeadline) {
     Clock.Now = 100;
-    ShowUsage(Run);
+    ShowUsage();
     // One reading for the deadline (100), then the wait tests at 101 to 110.
     EXPECT_EQ(Clock.Readings, 11);
 }
@@ -73,14 +72,14 @@ TEST_F(UsageTest, KeysTypedAheadAreDiscardedAndDoNotEndTheWait) {
     QueueKey("a");
     QueueKey(TextView("\0;", 2));
     QueueKey("\r");
-    ShowUsage(Run);
+    ShowUsage();
     EXPECT_EQ(Clock.Readings, 11);
     EXPECT_EQ(PollKey(), "");
 }
 
 TEST_F(UsageTest, AKeyEndsTheWaitAndIsConsumed) {
     Clock.KeyAtReading = 4;
-    ShowUsage(Run);
+    ShowUsage();
     EXPECT_EQ(Clock.Readings, 4);
     EXPECT_EQ(PollKey(), "");
 }
@@ -88,7 +87,7 @@ TEST_F(UsageTest, AKeyEndsTheWaitAndIsConsumed) {
 TEST_F(UsageTest, AKeyWithoutACharacterEndsTheWaitInOnePoll) {
     Clock.Key = Text("\0;", 2);
     Clock.KeyAtReading = 3;
-    ShowUsage(Run);
+    ShowUsage();
     EXPECT_EQ(Clock.Readings, 3);
     EXPECT_EQ(PollKey(), "");
 }
@@ -96,7 +95,7 @@ TEST_F(UsageTest, AKeyWithoutACharacterEndsTheWaitInOnePoll) {
 TEST_F(UsageTest, AKeyPressedAsTheTimeRunsOutStaysWaiting) {
     Clock.Now = 100;
     Clock.KeyAtReading = 11; // the reading of 110
-    ShowUsage(Run);
+    ShowUsage();
     EXPECT_EQ(Clock.Readings, 11);
     EXPECT_EQ(PollKey(), "k");
 }
@@ -111,7 +110,7 @@ TEST_F(UsageTest, AWaitAcrossMidnightStillEnds) {
     for (const Case& Each : Cases) {
         Clock = ScriptedClock{};
         Clock.Now = Each.Start;
-        ShowUsage(Run);
+        ShowUsage();
         EXPECT_EQ(Clock.Readings, Each.Readings) << Each.Start;
     }
 }
@@ -119,13 +118,7 @@ TEST_F(UsageTest, AWaitAcrossMidnightStillEnds) {
 TEST_F(UsageTest, TheEndOfRedirectedInputEndsTheRunBeforeThePrompt) {
     StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
     QueueInput("typed ahead");
-    int Status = -1;
-    try {
-        ShowUsage(Run);
-    } catch (const ProcessEnd& End) {
-        Status = End.Status;
-    }
-    EXPECT_EQ(Status, 0);
+    EXPECT_EQ(testing::EndStatusOf([] { ShowUsage(); }), 0);
     EXPECT_EQ(TakeStreamOutput(), UsageRows);
 }
 

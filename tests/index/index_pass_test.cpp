@@ -1,32 +1,28 @@
 #include "index/index_pass.hpp"
 
-#include <algorithm>
-#include <filesystem>
-#include <functional>
-
 #include <gtest/gtest.h>
 
 #include "services/console.hpp"
 #include "services/files.hpp"
+#include "support/console_texts.hpp"
 #include "support/process.hpp"
+#include "support/tables.hpp"
 
 namespace zank {
 namespace {
 
 using namespace std::string_literals;
+using testing::CapMessage;
 using testing::CrLfLines;
-using testing::ReadFile;
-using testing::RunZank;
+using testing::MakeTables;
 using testing::TempDir;
 using testing::WriteFile;
-
-const Text CapMessage = "Only the first 25000 lines were read; the rest of the file was left out.";
 
 // Indexes Bytes as the tag file TAGS.TXT, with the console writing to a stream.
 class IndexPassTest : public ::testing::Test {
   protected:
     TempDir Directory;
-    RunState Run;
+    RunTables Tables;
     Text Console;
 
     void TearDown() override {
@@ -38,23 +34,18 @@ class IndexPassTest : public ::testing::Test {
 
     void Index(const Text& Bytes) {
         CloseFiles({});
-        Run = RunState{};
-        Run.MaxLines = 25001;
-        Run.OffsetTable.assign(Run.MaxLines + 1, 0);
-        Run.KeyTable.assign(Run.MaxLines + 1, SortKey{});
-        Run.InputName = "TAGS.TXT";
+        Tables = MakeTables();
         const std::string Path = Directory / "tags.txt";
         WriteFile(Path, Bytes);
-        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
         OpenFile(Path, TagChannel, FileMode::LineInput);
-        IndexTagFile(Run);
+        IndexTagFile(Tables, "TAGS.TXT");
         CloseFiles({TagChannel});
         Console = TakeStreamOutput();
         OpenFile(Path, TagChannel, FileMode::PositionedRead);
     }
 
     std::vector<std::int32_t> Positions() const {
-        return {Run.OffsetTable.begin() + 1, Run.OffsetTable.begin() + Run.LineCount + 2};
+        return {Tables.OffsetTable.begin() + 1, Tables.OffsetTable.begin() + Tables.LineCount + 2};
     }
 };
 
@@ -71,6 +62,8 @@ TEST(SortKeyOf, FiveUpperCaseCharactersAfterAnyPrefixMark) {
     };
     for (const Case& Each : Cases)
         EXPECT_EQ(FromFixed(SortKeyOf(Each.Line)), Each.Key) << Each.Line;
+    for (char Letter = 'a'; Letter <= 'z'; ++Letter)
+        EXPECT_EQ(FromFixed(SortKeyOf(Text(5, Letter))), Text(5, Letter - 'a' + 'A')) << Letter;
 }
 
 TEST_F(IndexPassTest, PositionsAreTheTrueStartsOfTheLines) {
@@ -94,30 +87,30 @@ TEST_F(IndexPassTest, PositionsAreTheTrueStartsOfTheLines) {
     for (const Case& Each : Cases) {
         Index(Each.Bytes);
         EXPECT_EQ(Positions(), Each.Positions) << Each.Label;
-        EXPECT_EQ(Run.OffsetTable[Run.LineCount + 2], 0) << Each.Label;
-        EXPECT_EQ(FromFixed(Run.KeyTable[0]), Text(5, '\0')) << Each.Label;
+        EXPECT_EQ(Tables.OffsetTable[Tables.LineCount + 2], 0) << Each.Label;
+        EXPECT_EQ(FromFixed(Tables.KeyTable[0]), Text(5, '\0')) << Each.Label;
     }
 }
 
 TEST_F(IndexPassTest, EveryPositionReadsBackItsOwnLine) {
     const std::vector<Text> Lines = {"First line", "... second", "", "\n\rfourth", "fifth"};
     Index("First line\r\n... second\r\r\n\n\rfou\0rth\r\nfif\0\0th"s);
-    ASSERT_EQ(Run.LineCount, 5);
-    for (int Line = 1; Line <= Run.LineCount; ++Line) {
-        EXPECT_EQ(ReadLineAt(TagChannel, Run.OffsetTable[Line], 80), Lines[Line - 1]) << Line;
-        EXPECT_EQ(Run.KeyTable[Line].View(), SortKeyOf(Lines[Line - 1]).View()) << Line;
+    ASSERT_EQ(Tables.LineCount, 5);
+    for (int Line = 1; Line <= Tables.LineCount; ++Line) {
+        EXPECT_EQ(ReadLineAt(TagChannel, Tables.OffsetTable[Line], 80), Lines[Line - 1]) << Line;
+        EXPECT_EQ(Tables.KeyTable[Line].View(), SortKeyOf(Lines[Line - 1]).View()) << Line;
     }
 }
 
 TEST_F(IndexPassTest, TheCountIsRewrittenAfterEveryLine) {
     Index(CrLfLines({"one", "two", "three"}));
     EXPECT_EQ(Console, "Reading TAGS.TXT line: 1  2  3 ");
-    EXPECT_EQ(Run.LineCount, 3);
-    EXPECT_EQ(FromFixed(Run.KeyTable[3]), "THREE");
+    EXPECT_EQ(Tables.LineCount, 3);
+    EXPECT_EQ(FromFixed(Tables.KeyTable[3]), "THREE");
 
     Index("");
     EXPECT_EQ(Console, "Reading TAGS.TXT line:");
-    EXPECT_EQ(Run.LineCount, 0);
+    EXPECT_EQ(Tables.LineCount, 0);
 }
 
 Text ManyLines(int Count) {
@@ -133,70 +126,23 @@ TEST_F(IndexPassTest, TheCapOfLinesIsReported) {
         Text Bytes;
         bool Reported;
     };
+    const Text Last = std::to_string(LineCap);
     const Case Cases[] = {
-        {"25,001 lines", ManyLines(25001), true},
-        {"25,000 lines", ManyLines(25000), false},
-        {"25,000 lines and a byte 26",
-         ManyLines(25000) + "\x1a"
-                            "more\r\n",
+        {"one line over the cap", ManyLines(LineCap + 1), true},
+        {"as many lines as the cap", ManyLines(LineCap), false},
+        {"as many lines as the cap and a byte 26",
+         ManyLines(LineCap) + "\x1a"
+                              "more\r\n",
          false},
     };
     for (const Case& Each : Cases) {
         Index(Each.Bytes);
-        EXPECT_EQ(Run.LineCount, 25000) << Each.Label;
-        EXPECT_EQ(ReadLineAt(TagChannel, Run.OffsetTable[25000], 80), "tag 25000") << Each.Label;
-        const Text Tail = "25000 " + (Each.Reported ? "\r\n" + CapMessage : Text());
+        EXPECT_EQ(Tables.LineCount, LineCap) << Each.Label;
+        EXPECT_EQ(ReadLineAt(TagChannel, Tables.OffsetTable[LineCap], 80), "tag " + Last)
+            << Each.Label;
+        const Text Tail = Last + " " + (Each.Reported ? "\r\n" + CapMessage : Text());
         EXPECT_EQ(Console.substr(Console.size() - Tail.size()), Tail) << Each.Label;
     }
-}
-
-// The real program on real files: the tag file is opened first, then the output file, and
-// an output name that is the tag file is refused before anything is touched.
-class ProgramFilesTest : public ::testing::Test {
-  protected:
-    TempDir Directory;
-    std::string Path(const std::string& Name) const { return Directory / Name; }
-
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> Names;
-        for (const auto& Entry : std::filesystem::directory_iterator(Directory.Path))
-            Names.push_back(Entry.path().filename().string());
-        std::sort(Names.begin(), Names.end());
-        return Names;
-    }
-};
-
-TEST_F(ProgramFilesTest, AnOutputNameThatIsTheTagFileIsRefused) {
-    const Text Tag = CrLfLines({"Hello", "world"});
-    WriteFile(Path("TAGS.TX1"), Tag);
-    std::filesystem::create_symlink("TAGS.TX1", Path("link"));
-    const std::vector<std::vector<std::string>> Commands = {{"TAGS.TX1"},
-                                                            {"TAGS.TX1", "./TAGS.TX1"},
-                                                            {"TAGS.TX1", Path("TAGS.TX1")},
-                                                            {"link", "TAGS.TX1"}};
-    for (const auto& Arguments : Commands) {
-        const testing::Outcome Result = RunZank(Arguments, Directory.Path);
-        EXPECT_EQ(Result.Status, 1) << Arguments.back();
-        EXPECT_EQ(ReadFile(Path("TAGS.TX1")), Tag) << Arguments.back();
-        EXPECT_EQ(Entries(), (std::vector<std::string>{"TAGS.TX1", "link"})) << Arguments.back();
-    }
-}
-
-TEST_F(ProgramFilesTest, AMissingTagFileCreatesNoOutputFile) {
-    const testing::Outcome Result = RunZank({"missing.txt"}, Directory.Path);
-    EXPECT_EQ(Result.Status, 1);
-    EXPECT_TRUE(Entries().empty());
-}
-
-TEST_F(ProgramFilesTest, ARunReplacesTheOldOutputAndLeavesTheTagFile) {
-    const Text Tag = CrLfLines({"Hello", "world"});
-    WriteFile(Path("tags.txt"), Tag);
-    WriteFile(Path("tags.tx1"), "old output that must go");
-    const testing::Outcome Result = RunZank({"tags.txt"}, Directory.Path);
-    EXPECT_EQ(Result.Status, 0);
-    EXPECT_EQ(ReadFile(Path("tags.txt")), Tag);
-    EXPECT_EQ(ReadFile(Path("tags.tx1")).find("old"), std::string::npos);
-    EXPECT_NE(Result.Output.find("Reading TAGS.TXT line: 1  2 "), std::string::npos);
 }
 
 } // namespace

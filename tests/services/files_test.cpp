@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -13,18 +12,12 @@
 namespace zank {
 namespace {
 
+using testing::EntriesOf;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
 using testing::CodeOf;
-
-std::set<std::string> Entries(const std::string& Directory) {
-    std::set<std::string> Names;
-    for (const auto& Entry : std::filesystem::directory_iterator(Directory))
-        Names.insert(Entry.path().filename().string());
-    return Names;
-}
 
 // Works in a fresh directory that is also the current one; every channel is closed after.
 class FilesTest : public ::testing::Test {
@@ -98,7 +91,7 @@ TEST_F(FilesTest, ReadLineFollowsTheLineRules) {
         }
         EXPECT_EQ(Lines, Each.Lines) << Each.Label;
         EXPECT_EQ(Consumed, Each.Consumed) << Each.Label;
-        EXPECT_EQ(CodeOf([] { ReadLine(1); }), 62) << Each.Label;
+        EXPECT_EQ(CodeOf([] { ReadLine(1); }), Fault::InputPastEndOfFile) << Each.Label;
         CloseFiles({1});
     }
 }
@@ -126,7 +119,7 @@ TEST_F(FilesTest, ReadLineAtReadsPastBytes0AndCostsOneReadOtherwise) {
     EXPECT_EQ(ReadLineAt(1, 1, 80), Text(80, 'b'));
     EXPECT_EQ(SystemReadCount() - Before, 1);
     EXPECT_EQ(ReadLineAt(1, 93, 80), "tail" + Text(76, 'b'));
-    EXPECT_EQ(CodeOf([] { ReadLineAt(1, 0, 80); }), 63);
+    EXPECT_EQ(CodeOf([] { ReadLineAt(1, 0, 80); }), Fault::BadRecordNumber);
 }
 
 // Each byte that a line rule touches, at every place of a line whose other bytes are low
@@ -174,7 +167,7 @@ TEST_F(FilesTest, LinesUpToTheLongestTextAreRead) {
     WriteFile(Path("tags.txt"), Text(MaxTextLength, 'a') + "\r\n" + Text(MaxTextLength + 1, 'b'));
     OpenFile("tags.txt", 1, FileMode::LineInput);
     EXPECT_EQ(ReadLine(1).size(), static_cast<std::size_t>(MaxTextLength));
-    EXPECT_EQ(CodeOf([] { ReadLine(1); }), 5);
+    EXPECT_EQ(CodeOf([] { ReadLine(1); }), Fault::IllegalFunctionCall);
 }
 
 TEST_F(FilesTest, ReadAtFillsWithBytes0PastTheEnd) {
@@ -205,7 +198,7 @@ TEST_F(FilesTest, ReadAtFillsWithBytes0PastTheEnd) {
     ReadAt(1, 3, Empty);
     EXPECT_EQ(Empty, "");
     Text Buffer(10, ' ');
-    EXPECT_EQ(CodeOf([&] { ReadAt(1, 0, Buffer); }), 63);
+    EXPECT_EQ(CodeOf([&] { ReadAt(1, 0, Buffer); }), Fault::BadRecordNumber);
 }
 
 TEST_F(FilesTest, WriteLineAddsTheBytesUnchangedAndCrLf) {
@@ -297,44 +290,48 @@ TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
         ErrorCode Code;
     };
     const Case Cases[] = {
-        {"ta*gs.txt", FileMode::LineInput, 64},
-        {"tags?.txt", FileMode::LineOutput, 64},
-        {"a+b", FileMode::LineOutput, 64},
-        {"ab:c", FileMode::LineOutput, 64},
-        {"tab\there", FileMode::LineInput, 64},
-        {"C:tags.txt", FileMode::LineInput, 68},
-        {"c:\\tags.txt", FileMode::LineOutput, 68},
-        {"nodir/tags.txt", FileMode::LineInput, 76},
-        {"nodir/tags.txt", FileMode::LineOutput, 76},
-        {"tags.txt/x", FileMode::LineInput, 76},
-        {"tags.txt/", FileMode::LineOutput, 76},
-        {"missing.txt", FileMode::LineInput, 53},
-        {"sub", FileMode::LineInput, 75},
-        {"sub", FileMode::LineOutput, 75},
-        {"sub", FileMode::PositionedRead, 75},
-        {"pipe", FileMode::LineInput, 75},
-        {"pipe", FileMode::PositionedRead, 75},
-        {"/dev/null", FileMode::LineInput, 75},
-        {Text(300, 'a'), FileMode::LineInput, 64},
-        {Deep + "x", FileMode::LineOutput, 64},
-        {"/..", FileMode::LineInput, 64},
+        {"ta*gs.txt", FileMode::LineInput, Fault::BadFileName},
+        {"tags?.txt", FileMode::LineOutput, Fault::BadFileName},
+        {"a+b", FileMode::LineOutput, Fault::BadFileName},
+        {"ab:c", FileMode::LineOutput, Fault::BadFileName},
+        {"tab\there", FileMode::LineInput, Fault::BadFileName},
+        {"C:tags.txt", FileMode::LineInput, Fault::DeviceUnavailable},
+        {"c:\\tags.txt", FileMode::LineOutput, Fault::DeviceUnavailable},
+        {"nodir/tags.txt", FileMode::LineInput, Fault::PathNotFound},
+        {"nodir/tags.txt", FileMode::LineOutput, Fault::PathNotFound},
+        {"tags.txt/x", FileMode::LineInput, Fault::PathNotFound},
+        {"tags.txt/", FileMode::LineOutput, Fault::PathNotFound},
+        {"missing.txt", FileMode::LineInput, Fault::FileNotFound},
+        {"sub", FileMode::LineInput, Fault::PathFileAccessError},
+        {"sub", FileMode::LineOutput, Fault::PathFileAccessError},
+        {"sub", FileMode::PositionedRead, Fault::PathFileAccessError},
+        {"pipe", FileMode::LineInput, Fault::PathFileAccessError},
+        {"pipe", FileMode::PositionedRead, Fault::PathFileAccessError},
+        {"/dev/null", FileMode::LineInput, Fault::PathFileAccessError},
+        {Text(300, 'a'), FileMode::LineInput, Fault::BadFileName},
+        {Deep + "x", FileMode::LineOutput, Fault::BadFileName},
+        {"/..", FileMode::LineInput, Fault::BadFileName},
         {"sub/../../../../../../../../../../../../../../../../../../../../..", FileMode::LineInput,
          64},
-        {"", FileMode::LineInput, 52},
+        {"", FileMode::LineInput, Fault::BadFileNameOrNumber},
     };
-    const std::set<std::string> Before = Entries(Directory.Path);
+    const std::vector<std::string> Before = EntriesOf(Directory.Path);
     for (const Case& Each : Cases)
         EXPECT_EQ(CodeOf([&] { OpenFile(Each.Name, 1, Each.Mode); }), Each.Code) << Each.Name;
-    EXPECT_EQ(Entries(Directory.Path), Before);
+    EXPECT_EQ(EntriesOf(Directory.Path), Before);
 }
 
 TEST_F(FilesTest, ChannelNumbersAndModesAreChecked) {
     WriteFile(Path("tags.txt"), "ab\r\n");
-    EXPECT_EQ(CodeOf([] { OpenFile("tags.txt", 0, FileMode::LineInput); }), 52);
-    EXPECT_EQ(CodeOf([] { OpenFile("tags.txt", 256, FileMode::LineInput); }), 52);
-    EXPECT_EQ(CodeOf([] { OpenFile("ta*gs", 256, FileMode::LineInput); }), 52);
+    EXPECT_EQ(CodeOf([] { OpenFile("tags.txt", 0, FileMode::LineInput); }),
+              Fault::BadFileNameOrNumber);
+    EXPECT_EQ(CodeOf([] { OpenFile("tags.txt", 256, FileMode::LineInput); }),
+              Fault::BadFileNameOrNumber);
+    EXPECT_EQ(CodeOf([] { OpenFile("ta*gs", 256, FileMode::LineInput); }),
+              Fault::BadFileNameOrNumber);
     OpenFile("tags.txt", 1, FileMode::LineInput);
-    EXPECT_EQ(CodeOf([] { OpenFile("other.txt", 1, FileMode::LineOutput); }), 55);
+    EXPECT_EQ(CodeOf([] { OpenFile("other.txt", 1, FileMode::LineOutput); }),
+              Fault::FileAlreadyOpen);
     OpenFile("out.txt", 2, FileMode::LineOutput);
     OpenFile("tags.txt", 3, FileMode::PositionedRead);
     Text Buffer(4, ' ');
@@ -344,22 +341,22 @@ TEST_F(FilesTest, ChannelNumbersAndModesAreChecked) {
         ErrorCode Code;
     };
     const Case Cases[] = {
-        {"ReadLine on output", [] { ReadLine(2); }, 62},
-        {"ReadLine on positioned", [] { ReadLine(3); }, 54},
-        {"WriteLine on input", [] { WriteLine(1, "x"); }, 54},
-        {"WriteLine on positioned", [] { WriteLine(3, "x"); }, 54},
-        {"AtEnd on output", [] { AtEnd(2); }, 54},
-        {"ReadAt on input", [&] { ReadAt(1, 1, Buffer); }, 54},
-        {"ReadAt on output", [&] { ReadAt(2, 1, Buffer); }, 54},
-        {"ReadLineAt on input", [] { ReadLineAt(1, 1, 80); }, 54},
-        {"ReadLine on a closed channel", [] { ReadLine(4); }, 52},
-        {"AtEnd on channel 0", [] { AtEnd(0); }, 52},
-        {"WriteLine on channel 300", [] { WriteLine(300, "x"); }, 52},
+        {"ReadLine on output", [] { ReadLine(2); }, Fault::InputPastEndOfFile},
+        {"ReadLine on positioned", [] { ReadLine(3); }, Fault::BadFileMode},
+        {"WriteLine on input", [] { WriteLine(1, "x"); }, Fault::BadFileMode},
+        {"WriteLine on positioned", [] { WriteLine(3, "x"); }, Fault::BadFileMode},
+        {"AtEnd on output", [] { AtEnd(2); }, Fault::BadFileMode},
+        {"ReadAt on input", [&] { ReadAt(1, 1, Buffer); }, Fault::BadFileMode},
+        {"ReadAt on output", [&] { ReadAt(2, 1, Buffer); }, Fault::BadFileMode},
+        {"ReadLineAt on input", [] { ReadLineAt(1, 1, 80); }, Fault::BadFileMode},
+        {"ReadLine on a closed channel", [] { ReadLine(4); }, Fault::BadFileNameOrNumber},
+        {"AtEnd on channel 0", [] { AtEnd(0); }, Fault::BadFileNameOrNumber},
+        {"WriteLine on channel 300", [] { WriteLine(300, "x"); }, Fault::BadFileNameOrNumber},
     };
     for (const Case& Each : Cases)
         EXPECT_EQ(CodeOf(Each.Operation), Each.Code) << Each.Label;
     CloseFiles({1, 4, 0, 999});
-    EXPECT_EQ(CodeOf([] { AtEnd(1); }), 52);
+    EXPECT_EQ(CodeOf([] { AtEnd(1); }), Fault::BadFileNameOrNumber);
 }
 
 TEST_F(FilesTest, AnOutputFileThatIsAnOpenFileIsRefused) {
@@ -369,21 +366,23 @@ TEST_F(FilesTest, AnOutputFileThatIsAnOpenFileIsRefused) {
     std::filesystem::create_symlink("tags.txt", Path("link.txt"));
     std::filesystem::create_hard_link(Path("tags.txt"), Path("hard.txt"));
     OpenFile("tags.txt", 1, FileMode::LineInput);
-    const std::set<std::string> Before = Entries(Directory.Path);
+    const std::vector<std::string> Before = EntriesOf(Directory.Path);
     const std::string Names[] = {
         "tags.txt",          "./tags.txt", Path("tags.txt"), "sub/../tags.txt",
         "sub\\..\\tags.txt", "link.txt",   "hard.txt",       ".//tags.txt",
     };
     for (const std::string& Name : Names) {
-        EXPECT_EQ(CodeOf([&] { OpenFile(Name, 2, FileMode::LineOutput); }), 55) << Name;
-        EXPECT_EQ(CodeOf([] { WriteLine(2, "x"); }), 52) << Name;
+        EXPECT_EQ(CodeOf([&] { OpenFile(Name, 2, FileMode::LineOutput); }), Fault::FileAlreadyOpen)
+            << Name;
+        EXPECT_EQ(CodeOf([] { WriteLine(2, "x"); }), Fault::BadFileNameOrNumber) << Name;
     }
     CloseFiles({});
     EXPECT_EQ(ReadFile(Path("tags.txt")), Tag);
-    EXPECT_EQ(Entries(Directory.Path), Before);
+    EXPECT_EQ(EntriesOf(Directory.Path), Before);
 
     OpenFile("out.txt", 2, FileMode::LineOutput);
-    EXPECT_EQ(CodeOf([] { OpenFile("./out.txt", 1, FileMode::LineInput); }), 55);
+    EXPECT_EQ(CodeOf([] { OpenFile("./out.txt", 1, FileMode::LineInput); }),
+              Fault::FileAlreadyOpen);
     OpenFile("tags.txt", 1, FileMode::LineInput);
     OpenFile("tags.txt", 3, FileMode::PositionedRead);
 }
@@ -394,14 +393,14 @@ TEST_F(FilesTest, AFullDiskClosesTheChannelBeforeTheFailure) {
     OpenFile("/dev/full", 2, FileMode::LineOutput);
     for (int Count = 0; Count < 6; ++Count)
         WriteLine(2, Text(80, 'r'));
-    EXPECT_EQ(CodeOf([] { WriteLine(2, Text(80, 'r')); }), 61);
-    EXPECT_EQ(CodeOf([] { WriteLine(2, "x"); }), 52);
+    EXPECT_EQ(CodeOf([] { WriteLine(2, Text(80, 'r')); }), Fault::DiskFull);
+    EXPECT_EQ(CodeOf([] { WriteLine(2, "x"); }), Fault::BadFileNameOrNumber);
     EXPECT_EQ(CodeOf([] { CloseFiles({}); }), 0);
-    EXPECT_EQ(CodeOf([] { AtEnd(1); }), 52);
+    EXPECT_EQ(CodeOf([] { AtEnd(1); }), Fault::BadFileNameOrNumber);
 
     OpenFile("/dev/full", 2, FileMode::LineOutput);
     WriteLine(2, "short");
-    EXPECT_EQ(CodeOf([] { CloseFiles({2}); }), 61);
+    EXPECT_EQ(CodeOf([] { CloseFiles({2}); }), Fault::DiskFull);
     EXPECT_EQ(CodeOf([] { CloseFiles({}); }), 0);
 }
 

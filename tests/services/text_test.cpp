@@ -50,14 +50,14 @@ TEST(TextParts, CutAtTheEdges) {
 }
 
 TEST(TextParts, RejectNegativeCountsAndStartsBelowOne) {
-    EXPECT_EQ(CodeOf([] { LeftPart("abc", -1); }), 5);
-    EXPECT_EQ(CodeOf([] { RightPart("abc", -1); }), 5);
-    EXPECT_EQ(CodeOf([] { MiddlePart("abc", 0, 1); }), 5);
-    EXPECT_EQ(CodeOf([] { MiddlePart("abc", 0, -1); }), 5);
-    EXPECT_EQ(CodeOf([] { MiddlePart("abc", 9, -1); }), 5);
-    EXPECT_EQ(CodeOf([] { Blanks(-1); }), 5);
-    EXPECT_EQ(CodeOf([] { CharText(256); }), 5);
-    EXPECT_EQ(CodeOf([] { CharText(-1); }), 5);
+    EXPECT_EQ(CodeOf([] { LeftPart("abc", -1); }), Fault::IllegalFunctionCall);
+    EXPECT_EQ(CodeOf([] { RightPart("abc", -1); }), Fault::IllegalFunctionCall);
+    EXPECT_EQ(CodeOf([] { MiddlePart("abc", 0, 1); }), Fault::IllegalFunctionCall);
+    EXPECT_EQ(CodeOf([] { MiddlePart("abc", 0, -1); }), Fault::IllegalFunctionCall);
+    EXPECT_EQ(CodeOf([] { MiddlePart("abc", 9, -1); }), Fault::IllegalFunctionCall);
+    EXPECT_EQ(CodeOf([] { Blanks(-1); }), Fault::IllegalFunctionCall);
+    EXPECT_EQ(CodeOf([] { CharText(256); }), Fault::IllegalFunctionCall);
+    EXPECT_EQ(CodeOf([] { CharText(-1); }), Fault::IllegalFunctionCall);
 }
 
 TEST(UpperCase, FoldsOnlyAToZ) {
@@ -82,7 +82,7 @@ TEST(Concat, JoinsUpToTheLimitAndNoFurther) {
     EXPECT_EQ(Concat("ab", "cd"), "abcd");
     const Text Half(16384, 'x');
     EXPECT_EQ(TextLength(Concat(Half, Text(16383, 'y'))), MaxTextLength);
-    EXPECT_EQ(CodeOf([&] { Concat(Half, Half); }), 5);
+    EXPECT_EQ(CodeOf([&] { Concat(Half, Half); }), Fault::IllegalFunctionCall);
 }
 
 TEST(FixedText, StoresCutOrBlankFilled) {

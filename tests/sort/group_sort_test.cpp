@@ -7,19 +7,19 @@
 #include <random>
 
 #include "sort/tag_compare.hpp"
-#include "tables.hpp"
+#include "support/tables.hpp"
 
 namespace zank {
 namespace {
 
-using testing::MakeRun;
+using testing::MakeTables;
 using testing::StoredLine;
 using testing::StoreLines;
 
-std::vector<std::string> LinesOf(const RunState& Run, int Count) {
+std::vector<std::string> LinesOf(const RunTables& Tables, int Count) {
     std::vector<std::string> Lines;
     for (int Entry = 1; Entry <= Count; ++Entry)
-        Lines.push_back(FromFixed(Run.GroupBuffer[Entry]));
+        Lines.push_back(FromFixed(Tables.GroupBuffer[Entry]));
     return Lines;
 }
 
@@ -39,7 +39,7 @@ std::uint32_t StateAfter(int Steps) {
 }
 
 TEST(NextRandom, FirstFiveStatesOfTheRun) {
-    std::uint32_t State = RunState{}.RandomState;
+    std::uint32_t State = RunTables{}.RandomState;
     const std::uint32_t States[] = {11837123, 8949370, 9722709, 4858052, 5065847};
     const float Results[] = {0.7055475f, 0.5334240f, 0.5795186f, 0.2895625f, 0.3019480f};
     for (int Step = 0; Step < 5; ++Step) {
@@ -58,9 +58,9 @@ TEST(PickPivot, FirstPivotOfARunForRangesOfTenThreeAndFour) {
     };
     const Case Cases[] = {{1, 10, 8}, {1, 3, 3}, {1, 4, 3}, {5, 14, 12}};
     for (const Case& Each : Cases) {
-        RunState Run;
-        EXPECT_EQ(PickPivot(Run, Each.Low, Each.High), Each.Pivot);
-        EXPECT_EQ(Run.RandomState, 11837123u);
+        RunTables Tables;
+        EXPECT_EQ(PickPivot(Tables, Each.Low, Each.High), Each.Pivot);
+        EXPECT_EQ(Tables.RandomState, 11837123u);
     }
 }
 
@@ -106,32 +106,32 @@ TEST(QuickSortGroup, SmallGroupsWorkedThrough) {
          3},
     };
     for (const Case& Each : Cases) {
-        RunState Run = MakeRun();
-        Run.RandomState = Each.FirstState;
-        StoreLines(Run, Each.Lines);
+        RunTables Tables = MakeTables();
+        Tables.RandomState = Each.FirstState;
+        StoreLines(Tables, Each.Lines);
         const int Count = static_cast<int>(Each.Lines.size());
-        QuickSortGroup(Run, 1, Count);
-        EXPECT_EQ(LinesOf(Run, Count), Stored(Each.Sorted)) << Each.Name;
+        QuickSortGroup(Tables, 1, Count);
+        EXPECT_EQ(LinesOf(Tables, Count), Stored(Each.Sorted)) << Each.Name;
         EXPECT_EQ(TakeStreamOutput(), Each.Shown) << Each.Name;
         std::uint32_t Expected = Each.FirstState;
         for (int Draw = 0; Draw < Each.Draws; ++Draw)
             NextRandom(Expected);
-        EXPECT_EQ(Run.RandomState, Expected) << Each.Name;
-        EXPECT_EQ(FromFixed(Run.GroupBuffer[0]), std::string(80, '\0')) << Each.Name;
-        EXPECT_EQ(FromFixed(Run.GroupBuffer[Count + 1]), std::string(80, '\0')) << Each.Name;
+        EXPECT_EQ(Tables.RandomState, Expected) << Each.Name;
+        EXPECT_EQ(FromFixed(Tables.GroupBuffer[0]), std::string(80, '\0')) << Each.Name;
+        EXPECT_EQ(FromFixed(Tables.GroupBuffer[Count + 1]), std::string(80, '\0')) << Each.Name;
     }
 }
 
 TEST(QuickSortGroup, FullGroupOfEqualLinesDrawsOncePerRangeAndShowsNothing) {
-    RunState Run = MakeRun();
+    RunTables Tables = MakeTables();
     std::vector<std::string> Lines;
-    for (int Line = 0; Line < 1200; ++Line)
+    for (int Line = 0; Line < GroupLimit; ++Line)
         Lines.push_back(Line % 2 ? "Hello World" : "HELLO world");
-    StoreLines(Run, Lines);
-    QuickSortGroup(Run, 1, 1200);
-    EXPECT_EQ(Run.RandomState, StateAfter(1198));
+    StoreLines(Tables, Lines);
+    QuickSortGroup(Tables, 1, GroupLimit);
+    EXPECT_EQ(Tables.RandomState, StateAfter(1198));
     EXPECT_EQ(TakeStreamOutput(), "");
-    std::vector<std::string> Sorted = LinesOf(Run, 1200);
+    std::vector<std::string> Sorted = LinesOf(Tables, GroupLimit);
     std::vector<std::string> Expected = Stored(Lines);
     std::sort(Sorted.begin(), Sorted.end());
     std::sort(Expected.begin(), Expected.end());
@@ -139,19 +139,19 @@ TEST(QuickSortGroup, FullGroupOfEqualLinesDrawsOncePerRangeAndShowsNothing) {
 }
 
 TEST(QuickSortGroup, FullGroupOfMixedLinesEndsInOrder) {
-    RunState Run = MakeRun();
+    RunTables Tables = MakeTables();
     std::mt19937 Generator(11);
     std::vector<std::string> Lines;
-    for (int Line = 0; Line < 1200; ++Line) {
+    for (int Line = 0; Line < GroupLimit; ++Line) {
         std::string Text = "Hello ";
         for (int Letter = 0, Length = 1 + Generator() % 6; Letter < Length; ++Letter)
             Text += "aAbB \xE9"[Generator() % 6];
         Lines.push_back(Text);
     }
-    StoreLines(Run, Lines);
-    QuickSortGroup(Run, 1, 1200);
+    StoreLines(Tables, Lines);
+    QuickSortGroup(Tables, 1, GroupLimit);
     TakeStreamOutput();
-    const std::vector<std::string> Result = LinesOf(Run, 1200);
+    const std::vector<std::string> Result = LinesOf(Tables, GroupLimit);
     EXPECT_TRUE(std::is_sorted(Result.begin(), Result.end(),
                                [](const auto& a, const auto& b) { return CompareTags(a, b) < 0; }));
     std::vector<std::string> Sorted = Result;
@@ -222,12 +222,12 @@ std::string WithoutLineEnds(std::string Stream) {
 // same snippets and draw the same numbers as sweeps that restart from the ends.
 TEST(QuickSortGroup, SameExchangesAsSweepsThatRestartFromTheEnds) {
     std::mt19937 Generator(1994);
-    std::uint32_t State = RunState{}.RandomState;
+    std::uint32_t State = RunTables{}.RandomState;
     for (int Group = 0; Group < 400; ++Group) {
-        const int Count = 1 + static_cast<int>(Generator() % (Group % 4 == 0 ? 1200 : 40));
+        const int Count = 1 + static_cast<int>(Generator() % (Group % 4 == 0 ? GroupLimit : 40));
         const char* const Letters = Group % 2 ? "aAbB" : "abcdefgABCDEFG .\xE9";
         const std::size_t Alphabet = std::strlen(Letters);
-        RunState Run = MakeRun();
+        RunTables Tables = MakeTables();
         std::vector<std::string> Lines;
         for (int Line = 0; Line < Count; ++Line) {
             std::string Text = Generator() % 3 ? "Hello " : "... Hello ";
@@ -236,19 +236,19 @@ TEST(QuickSortGroup, SameExchangesAsSweepsThatRestartFromTheEnds) {
                 Text += Letters[Generator() % Alphabet];
             Lines.push_back(Text);
         }
-        StoreLines(Run, Lines);
+        StoreLines(Tables, Lines);
         RestartingSort Reference{{""}, State, ""};
         for (const std::string& Line : Stored(Lines))
             Reference.Lines.push_back(Line);
-        Run.RandomState = State;
-        QuickSortGroup(Run, 1, Count);
+        Tables.RandomState = State;
+        QuickSortGroup(Tables, 1, Count);
         Reference.Sort(1, Count);
-        State = Run.RandomState;
+        State = Tables.RandomState;
         ASSERT_EQ(WithoutLineEnds(TakeStreamOutput()), Reference.Shown) << "group " << Group;
-        ASSERT_EQ(LinesOf(Run, Count),
+        ASSERT_EQ(LinesOf(Tables, Count),
                   std::vector<std::string>(Reference.Lines.begin() + 1, Reference.Lines.end()))
             << "group " << Group;
-        ASSERT_EQ(Run.RandomState, Reference.RandomState) << "group " << Group;
+        ASSERT_EQ(Tables.RandomState, Reference.RandomState) << "group " << Group;
     }
 }
 

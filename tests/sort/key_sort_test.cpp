@@ -6,31 +6,31 @@
 #include <random>
 #include <utility>
 
-#include "tables.hpp"
+#include "support/tables.hpp"
 
 namespace zank {
 namespace {
 
-using testing::MakeRun;
+using testing::MakeTables;
 
 // Rows 1 to Keys.size() get the keys, blank-filled, and the positions 1, 2, 3, ...
-void FillKeys(RunState& Run, const std::vector<std::string>& Keys) {
+void FillKeys(RunTables& Tables, const std::vector<std::string>& Keys) {
     for (std::size_t Row = 1; Row <= Keys.size(); ++Row) {
-        ToFixed(Keys[Row - 1], Run.KeyTable[Row]);
-        Run.OffsetTable[Row] = static_cast<std::int32_t>(Row);
+        ToFixed(Keys[Row - 1], Tables.KeyTable[Row]);
+        Tables.OffsetTable[Row] = static_cast<std::int32_t>(Row);
     }
-    Run.LineCount = static_cast<std::int16_t>(Keys.size());
+    Tables.LineCount = static_cast<std::int16_t>(Keys.size());
 }
 
-std::vector<std::string> KeysOf(const RunState& Run) {
+std::vector<std::string> KeysOf(const RunTables& Tables) {
     std::vector<std::string> Keys;
-    for (int Row = 1; Row <= Run.LineCount; ++Row)
-        Keys.push_back(FromFixed(Run.KeyTable[Row]));
+    for (int Row = 1; Row <= Tables.LineCount; ++Row)
+        Keys.push_back(FromFixed(Tables.KeyTable[Row]));
     return Keys;
 }
 
-std::vector<std::int32_t> PositionsOf(const RunState& Run) {
-    return {Run.OffsetTable.begin() + 1, Run.OffsetTable.begin() + 1 + Run.LineCount};
+std::vector<std::int32_t> PositionsOf(const RunTables& Tables) {
+    return {Tables.OffsetTable.begin() + 1, Tables.OffsetTable.begin() + 1 + Tables.LineCount};
 }
 
 std::string Key(const std::string& Letters) {
@@ -64,45 +64,45 @@ TEST(SortKeys, ExchangesPositionsAndShownKeys) {
          Key("AB") + "AB\t  " + "AB\t  "},
     };
     for (const Case& Each : Cases) {
-        RunState Run = MakeRun();
-        FillKeys(Run, Each.Keys);
-        SortKeys(Run);
-        EXPECT_EQ(KeysOf(Run), Each.Sorted);
-        EXPECT_EQ(PositionsOf(Run), Each.Positions);
+        RunTables Tables = MakeTables();
+        FillKeys(Tables, Each.Keys);
+        SortKeys(Tables);
+        EXPECT_EQ(KeysOf(Tables), Each.Sorted);
+        EXPECT_EQ(PositionsOf(Tables), Each.Positions);
         EXPECT_EQ(TakeStreamOutput(), Each.Shown);
     }
 }
 
 TEST(SortKeys, FullTableEndsOrderedWithEveryPositionKeptAndNothingElseTouched) {
-    RunState Run = MakeRun();
+    RunTables Tables = MakeTables();
     std::mt19937 Generator(7);
     std::vector<std::string> Keys;
     // Few values at each of the five places, so that keys often differ in one place only.
     const char Places[] = "AB \xC8";
-    for (int Line = 0; Line < 25000; ++Line) {
+    for (int Line = 0; Line < LineCap; ++Line) {
         std::string Made;
         for (int Place = 0; Place < 5; ++Place)
             Made += Places[Generator() % 4];
         Keys.push_back(Made);
     }
-    FillKeys(Run, Keys);
-    SortKeys(Run);
+    FillKeys(Tables, Keys);
+    SortKeys(Tables);
     TakeStreamOutput();
 
     std::vector<std::pair<std::string, std::int32_t>> Expected, Actual;
-    for (int Row = 1; Row <= Run.LineCount; ++Row) {
+    for (int Row = 1; Row <= Tables.LineCount; ++Row) {
         Expected.emplace_back(Key(Keys[Row - 1]), Row);
-        Actual.emplace_back(FromFixed(Run.KeyTable[Row]), Run.OffsetTable[Row]);
+        Actual.emplace_back(FromFixed(Tables.KeyTable[Row]), Tables.OffsetTable[Row]);
     }
     EXPECT_TRUE(std::is_sorted(Actual.begin(), Actual.end(),
                                [](const auto& a, const auto& b) { return a.first < b.first; }));
     std::sort(Expected.begin(), Expected.end());
     std::sort(Actual.begin(), Actual.end());
     EXPECT_EQ(Actual, Expected);
-    EXPECT_EQ(FromFixed(Run.KeyTable[0]), std::string(5, '\0'));
-    EXPECT_EQ(FromFixed(Run.KeyTable[25001]), std::string(5, '\0'));
-    EXPECT_EQ(Run.OffsetTable[0], 0);
-    EXPECT_EQ(Run.OffsetTable[25001], 0);
+    EXPECT_EQ(FromFixed(Tables.KeyTable[0]), std::string(5, '\0'));
+    EXPECT_EQ(FromFixed(Tables.KeyTable[MaxLines]), std::string(5, '\0'));
+    EXPECT_EQ(Tables.OffsetTable[0], 0);
+    EXPECT_EQ(Tables.OffsetTable[MaxLines], 0);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tables.hpp"
+#include "support/tables.hpp"
 
 namespace zank {
 namespace {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "services/run_tables.hpp"
+
 namespace zank::testing {
 
 inline const std::vector<std::string> BannerRows = {
@@ -31,6 +33,10 @@ inline const std::vector<std::string> UsageRows = {
 
 inline const std::string Prompt = "Press any key to continue or wait 10 seconds";
 
+// The row that says that a longer tag file was cut at the cap.
+inline const std::string CapMessage = "Only the first " + std::to_string(LineCap) +
+                                      " lines were read; the rest of the file was left out.";
+
 inline const std::vector<std::string> NoticeRows = {
     "",
     "While we can make no guarantees as the suitability of this",
@@ -42,14 +48,6 @@ inline const std::vector<std::string> NoticeRows = {
     "    1 Example Lane",
     "    Exampleville, EX 00000",
 };
-
-// The rows as redirected output has them: each ended by CR LF.
-inline std::string StreamBytes(const std::vector<std::string>& Rows) {
-    std::string Bytes;
-    for (const std::string& Row : Rows)
-        Bytes += Row + "\r\n";
-    return Bytes;
-}
 
 // The closing report's time masked: how long a run takes is not a test's business.
 inline std::string MaskTime(const std::string& Console) {

@@ -1,5 +1,6 @@
 #include "support/process.hpp"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,7 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(Path, Ignored);
 }
 
-void WriteFile(const std::string& Path, const std::string& Bytes) {
+void WriteFile(const std::string& Path, std::string_view Bytes) {
     std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
     Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
     if (!Out)
@@ -41,6 +42,25 @@ std::string ReadFile(const std::string& Path) {
 bool FileExists(const std::string& Path) {
     std::error_code Ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(Path, Ignored));
+}
+
+std::vector<std::string> EntriesOf(const std::string& Directory) {
+    std::vector<std::string> Names;
+    for (const auto& Entry : std::filesystem::directory_iterator(Directory))
+        Names.push_back(Entry.path().filename().string());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+std::string CrLfLines(const std::vector<std::string>& Lines) {
+    std::string Joined;
+    for (const std::string& Line : Lines)
+        Joined += Line + "\r\n";
+    return Joined;
+}
+
+int StatusOf(int WaitStatus) {
+    return WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
 }
 
 void ExecZank(const std::vector<std::string>& Arguments) {
@@ -70,16 +90,9 @@ Outcome RunZank(const std::vector<std::string>& Arguments, const std::string& Di
     int Status = 0;
     waitpid(Child, &Status, 0);
     Outcome Result;
-    Result.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    Result.Status = StatusOf(Status);
     Result.Output = ReadFile(OutputPath);
     return Result;
-}
-
-std::string CrLfLines(const std::vector<std::string>& Lines) {
-    std::string Joined;
-    for (const std::string& Line : Lines)
-        Joined += Line + "\r\n";
-    return Joined;
 }
 
 } // namespace zank::testing

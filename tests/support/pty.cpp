@@ -21,10 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int StatusOf(int WaitStatus) {
-    return WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
-}
-
 // The child's side: the slave becomes its controlling terminal and standard streams.
 void BecomeTerminalChild(int Master, int Slave) {
     close(Master);

@@ -16,4 +16,17 @@ inline ErrorCode CodeOf(const std::function<void()>& Operation) {
     return 0;
 }
 
+// What Body gives when it returns instead of ending the process.
+constexpr int NoEnd = -1;
+
+// The status with which Body ends the process; NoEnd when it returns.
+inline int EndStatusOf(const std::function<void()>& Body) {
+    try {
+        Body();
+    } catch (const ProcessEnd& End) {
+        return End.Status;
+    }
+    return NoEnd;
+}
+
 } // namespace zank::testing

@@ -1,0 +1,17 @@
+#include "services/run_tables.hpp"
+
+#include <new>
+
+namespace zank {
+
+void CreateTables(RunTables& Tables) {
+    try {
+        Tables.OffsetTable.assign(MaxLines + 1, 0);
+        Tables.KeyTable.assign(MaxLines + 1, SortKey{});
+        Tables.GroupBuffer.assign(GroupLimit + 1, GroupLine{});
+    } catch (const std::bad_alloc&) {
+        Raise(Fault::OutOfMemory);
+    }
+}
+
+} // namespace zank

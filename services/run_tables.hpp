@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "services/text.hpp"
+
+namespace zank {
+
+// The tables' last index: one past the last line read, for the position that follows it.
+constexpr std::int16_t MaxLines = 25001;
+// The lines that a run reads at most; the rest of a longer tag file is left out.
+constexpr std::int16_t LineCap = MaxLines - 1;
+// The lines of one key that are read back and sorted as one piece.
+constexpr std::int16_t GroupLimit = 1200;
+
+// Channels of the two files.
+constexpr int TagChannel = 1;
+constexpr int OutputChannel = 2;
+
+using SortKey = FixedText<5>;
+using GroupLine = FixedText<80>;
+
+// What the indexing pass fills and the sorting phases work on in place, for the whole run.
+// Entry i of KeyTable and OffsetTable belongs to line i, from 1 to LineCount.
+struct RunTables {
+    std::vector<std::int32_t> OffsetTable; // 1-based byte positions
+    std::vector<SortKey> KeyTable;
+    std::vector<GroupLine> GroupBuffer; // entry 0 is never stored into
+    std::int16_t LineCount = 0;
+    // The group sort's random numbers: one sequence for the whole run, never reseeded.
+    std::uint32_t RandomState = 327680;
+};
+
+// Creates the three tables at their full size, every byte 0.
+void CreateTables(RunTables& Tables);
+
+} // namespace zank
