@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +30,9 @@ constexpr ErrorCode DeviceUnavailable = 68;
 constexpr ErrorCode PermissionDenied = 70;
 constexpr ErrorCode PathFileAccessError = 75;
 constexpr ErrorCode PathNotFound = 76;
+
+constexpr int StandardDescriptors = 3; // 0, 1 and 2
+constexpr int UnsafeStartStatus = 255;
 
 constexpr int BlockSize = 512;
 constexpr std::size_t LongestName = 4095;
@@ -110,6 +114,29 @@ ErrorCode TransferFault(int Reason) {
     default:
         return DeviceIOError;
     }
+}
+
+// ---- Start -----------------------------------------------------------------------------
+
+// A standard descriptor left closed would be the number of the next file opened, and the
+// console would write into that file. Going up from 0, each closed one is the lowest free
+// number, which is the one that the next open takes.
+void FillStandardDescriptors() {
+    for (int Descriptor = 0; Descriptor < StandardDescriptors; ++Descriptor) {
+        if (fcntl(Descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (open("/dev/null", O_RDWR) != Descriptor)
+            _exit(UnsafeStartStatus);
+    }
+}
+
+// Ignored, the signal leaves the write that crosses the limit to fail with EFBIG, which is
+// reported as a full disk.
+void IgnoreFileSizeSignal() {
+    struct sigaction Ignore {};
+    Ignore.sa_handler = SIG_IGN;
+    sigemptyset(&Ignore.sa_mask);
+    sigaction(SIGXFSZ, &Ignore, nullptr);
 }
 
 // ---- Names -----------------------------------------------------------------------------
@@ -562,6 +589,11 @@ void CloseChannel(FileChannel& File) {
 }
 
 } // namespace
+
+void StartFiles() {
+    FillStandardDescriptors();
+    IgnoreFileSizeSignal();
+}
 
 Text CanonicalName(TextView Name) {
     if (Name.size() >= 2 && IsDriveLetter(Name[0]) && Name[1] == ':')

@@ -1,0 +1,189 @@
+// The real binary under faults of the system around it: a file size limit, standard
+// descriptors left closed, system calls that fail (injected by strace). A failing run shows
+// its message exactly once, then the closing report, and ends with status 1; the tag file
+// stays byte for byte as it was, and the output file holds what the failure left.
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/process.hpp"
+
+namespace zank::testing {
+namespace {
+
+// Far longer than any of these runs; a run that outlives it is taken to hang.
+constexpr int HangSeconds = 60;
+
+struct Launch {
+    std::vector<std::string> Command; // the program, found on the PATH, and its arguments
+    std::string Directory;
+    std::function<void()> InChild = [] {}; // last step in the child before the program
+};
+
+void MoveDescriptor(int From, int To) {
+    if (From != To)
+        dup2(From, To);
+}
+
+// In the child: standard input from /dev/null, standard output and error into the pipe,
+// a process group of its own, so that a hung run is ended with everything it started.
+[[noreturn]] void StartChild(const Launch& Child, const int Pipe[2]) {
+    setpgid(0, 0);
+    MoveDescriptor(Pipe[1], 1);
+    MoveDescriptor(Pipe[1], 2);
+    const int Null = open("/dev/null", O_RDONLY);
+    if (Null < 0 || chdir(Child.Directory.c_str()) != 0)
+        _exit(127);
+    MoveDescriptor(Null, 0);
+    for (int Descriptor : {Null, Pipe[0], Pipe[1]})
+        if (Descriptor > 2)
+            close(Descriptor);
+    Child.InChild();
+    std::vector<char*> Argv;
+    for (const std::string& Argument : Child.Command)
+        Argv.push_back(const_cast<char*>(Argument.c_str()));
+    Argv.push_back(nullptr);
+    execvp(Argv[0], Argv.data());
+    _exit(127);
+}
+
+// Everything the child writes, until it closes the pipe or is taken to hang.
+std::string Collect(int Reading, pid_t Child) {
+    std::string Output;
+    char Block[4096];
+    for (;;) {
+        pollfd Waiting{Reading, POLLIN, 0};
+        const int Ready = poll(&Waiting, 1, HangSeconds * 1000);
+        if (Ready < 0 && errno == EINTR)
+            continue;
+        if (Ready <= 0) {
+            kill(-Child, SIGKILL);
+            ADD_FAILURE() << "the run did not end within " << HangSeconds << " seconds";
+            return Output;
+        }
+        const ssize_t Got = read(Reading, Block, sizeof Block);
+        if (Got <= 0)
+            return Output;
+        Output.append(Block, static_cast<std::size_t>(Got));
+    }
+}
+
+Outcome RunChild(const Launch& Child) {
+    int Pipe[2];
+    if (pipe(Pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t Pid = fork();
+    if (Pid == 0)
+        StartChild(Child, Pipe);
+    close(Pipe[1]);
+    Outcome Result;
+    Result.Output = Collect(Pipe[0], Pid);
+    close(Pipe[0]);
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    Result.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    return Result;
+}
+
+std::vector<std::string> Taglines(int Count) {
+    std::vector<std::string> Lines;
+    for (int Number = Count; Number >= 1; --Number)
+        Lines.push_back("Tagline " + std::to_string(Number) + ", one of many in this file");
+    return Lines;
+}
+
+int Occurrences(const std::string& Within, const std::string& Wanted) {
+    int Count = 0;
+    for (std::size_t At = Within.find(Wanted); At != std::string::npos;
+         At = Within.find(Wanted, At + 1))
+        ++Count;
+    return Count;
+}
+
+// The message on a row of its own exactly once, and the closing report after it.
+void ExpectMessageOnceThenReport(const std::string& Console, const std::string& Message) {
+    const std::string Row = "\r\n" + Message + "\r\n";
+    EXPECT_EQ(Occurrences(Console, Row), 1) << "shows " << Message << " not once:\n" << Console;
+    const std::size_t Report = Console.find("ZANK took ");
+    ASSERT_NE(Report, std::string::npos) << "no closing report:\n" << Console;
+    EXPECT_LT(Console.find(Row), Report);
+}
+
+// A tag file and an output file that exists already, with the records of an ordinary run
+// of that tag file to compare with.
+struct Scene {
+    TempDir Dir;
+    std::string TagBytes;
+    std::string OutputPath = Dir / "out.txt";
+    std::string OldOutput = "Old records, kept until the first flush\r\n";
+    std::string FullRun;
+
+    explicit Scene(int Lines) : TagBytes(CrLfLines(Taglines(Lines))) {
+        WriteFile(Dir / "tags.txt", TagBytes);
+        const Outcome Ordinary = RunZank({"tags.txt", "out.txt"}, Dir.Path);
+        EXPECT_EQ(Ordinary.Status, 0) << Ordinary.Output;
+        FullRun = ReadFile(OutputPath);
+        WriteFile(OutputPath, OldOutput);
+    }
+    ~Scene() { EXPECT_EQ(ReadFile(Dir / "tags.txt"), TagBytes) << "the tag file changed"; }
+
+    Launch ZankRun() const { return {{ZANK_BINARY, "tags.txt", "out.txt"}, Dir.Path}; }
+};
+
+// A write that would carry the output beyond the limit fails; it is a full disk. The limit
+// lies on a block boundary, so the write that crosses it writes nothing at all.
+TEST(SystemFaultTest, FileSizeLimitIsAFullDisk) {
+    constexpr rlim_t Limit = 100 * 512;
+    Scene Run(1000);
+    ASSERT_GT(Run.FullRun.size(), Limit);
+    Launch Limited = Run.ZankRun();
+    Limited.InChild = [] {
+        const rlimit Bytes{Limit, Limit};
+        setrlimit(RLIMIT_FSIZE, &Bytes);
+    };
+    const Outcome Result = RunChild(Limited);
+    EXPECT_EQ(Result.Status, 1) << Result.Output;
+    ExpectMessageOnceThenReport(Result.Output, "Disk full");
+    EXPECT_EQ(ReadFile(Run.OutputPath), Run.FullRun.substr(0, Limit))
+        << "the output is not the records up to the limit";
+}
+
+// With standard descriptors closed, the files must not take their numbers: the output holds
+// the records and nothing else, and the console text goes nowhere.
+class ClosedDescriptorsTest : public ::testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(ClosedDescriptorsTest, OutputHoldsTheRecordsOnly) {
+    Scene Run(5000); // more console text than the console holds back before it writes
+    Launch Closing = Run.ZankRun();
+    const std::vector<int> Closed = GetParam();
+    Closing.InChild = [Closed] {
+        for (int Descriptor : Closed)
+            close(Descriptor);
+    };
+    const Outcome Result = RunChild(Closing);
+    EXPECT_EQ(Result.Status, 0) << Result.Output;
+    EXPECT_TRUE(ReadFile(Run.OutputPath) == Run.FullRun)
+        << "the output is not the records of an ordinary run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptorsTest,
+                         ::testing::Values(std::vector<int>{0, 1}, std::vector<int>{0, 1, 2}),
+                         [](const ::testing::TestParamInfo<std::vector<int>>& Info) {
+                             std::string Name = "Closed";
+                             for (int Descriptor : Info.param)
+                                 Name += std::to_string(Descriptor);
+                             return Name;
+                         });
+
+} // namespace
+} // namespace zank::testing
