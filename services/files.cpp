@@ -542,11 +542,16 @@ ErrorCode WriteFault(FileChannel& File, ssize_t Written) {
 }
 
 // Gives the pending bytes to the system. The first flush empties the file first. A disk
-// that fills up closes the channel before the failure is raised.
+// that fills up, or a file that cannot be emptied, closes the channel before the failure
+// is raised: no write may follow a failed truncation, or the records would mix with the
+// old content.
 void Flush(FileChannel& File) {
     if (File.TruncationPending) {
-        if (File.Regular && ftruncate(File.Handle, 0) != 0)
-            Raise(TransferFault(errno));
+        if (File.Regular && ftruncate(File.Handle, 0) != 0) {
+            const int Reason = errno;
+            ReleaseChannel(File);
+            Raise(TransferFault(Reason));
+        }
         File.TruncationPending = false;
     }
     if (File.PendingCount == 0)

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <poll.h>
 #include <string>
@@ -183,6 +184,75 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptorsTest,
                              for (int Descriptor : Info.param)
                                  Name += std::to_string(Descriptor);
                              return Name;
+                         });
+
+// ---- Failing system calls ----
+
+// Whether strace is there and allowed to trace (a container may forbid it).
+bool CanTrace() {
+    static const bool Traces = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    return Traces;
+}
+
+enum class OutputAfter {
+    Kept,  // the old content, byte for byte: nothing was written or cut off
+    Empty, // cut off, and then nothing could be written
+};
+
+struct Injection {
+    const char* Name;
+    const char* Fault;   // strace's inject= value: which call fails, and how
+    bool OutputFileOnly; // only the calls on the output file fail, not the console's
+    int Lines;           // in the tag file: up to 6 the first flush is the closing one
+    const char* Message;
+    OutputAfter Output;
+};
+
+const Injection Injections[] = {
+    // A failed truncation releases the channel: no write may follow it, or the records would
+    // mix with the old content, and the closing report must not fail on it once more.
+    {"TruncationFailsWithEIO", "ftruncate:error=EIO", false, 1000, "Device I/O error",
+     OutputAfter::Kept},
+    {"TruncationFailsWithEPERM", "ftruncate:error=EPERM", false, 1000, "Path/File access error",
+     OutputAfter::Kept},
+    {"TruncationFailsAtClosing", "ftruncate:error=EIO", false, 3, "Device I/O error",
+     OutputAfter::Kept},
+};
+
+void PrintTo(const Injection& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class InjectionTest : public ::testing::TestWithParam<Injection> {};
+
+TEST_P(InjectionTest, ShowsItsMessageOnce) {
+    if (!CanTrace()) {
+        GTEST_SKIP() << "strace is missing or may not trace here; tests/setup-deps installs it";
+    }
+    const Injection& Case = GetParam();
+    Scene Run(Case.Lines);
+    Launch Traced = Run.ZankRun();
+    std::vector<std::string> Strace = {
+        "strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + Case.Fault};
+    if (Case.OutputFileOnly)
+        Strace.insert(Strace.end(), {"-P", std::filesystem::canonical(Run.OutputPath).string()});
+    Traced.Command.insert(Traced.Command.begin(), Strace.begin(), Strace.end());
+    // The leak check of the sanitizers cannot run under a tracer.
+    Traced.InChild = [] {
+        const char* Options = std::getenv("ASAN_OPTIONS");
+        const std::string Before = Options ? std::string(Options) + ":" : "";
+        setenv("ASAN_OPTIONS", (Before + "detect_leaks=0").c_str(), 1);
+    };
+    const Outcome Result = RunChild(Traced);
+    EXPECT_EQ(Result.Status, 1) << Result.Output;
+    ExpectMessageOnceThenReport(Result.Output, Case.Message);
+    const std::string Output = ReadFile(Run.OutputPath);
+    EXPECT_EQ(Output, Case.Output == OutputAfter::Kept ? Run.OldOutput : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InjectionTest, ::testing::ValuesIn(Injections),
+                         [](const ::testing::TestParamInfo<Injection>& Info) {
+                             return std::string(Info.param.Name);
                          });
 
 } // namespace
