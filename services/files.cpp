@@ -36,6 +36,7 @@ constexpr int UnsafeStartStatus = 255;
 
 constexpr int BlockSize = 512;
 constexpr std::size_t LongestName = 4095;
+constexpr int InterruptedTries = 100; // calls of one request that a signal may interrupt
 constexpr int NoByte = -1;
 constexpr int LineFeed = 10;
 constexpr int CarriageReturn = 13;
@@ -116,6 +117,16 @@ ErrorCode TransferFault(int Reason) {
     }
 }
 
+// A stream of signals must not hold a request forever: a call that fails with EINTR is made
+// again, at most InterruptedTries times in all. The last result is given; errno says why
+// it failed.
+template <typename Call> auto RetryInterrupted(Call Attempt) {
+    auto Result = Attempt();
+    for (int Tries = 1; Result < 0 && errno == EINTR && Tries < InterruptedTries; ++Tries)
+        Result = Attempt();
+    return Result;
+}
+
 // ---- Start -----------------------------------------------------------------------------
 
 // A standard descriptor left closed would be the number of the next file opened, and the
@@ -153,13 +164,12 @@ bool IsDriveLetter(char Byte) {
     return (Byte >= 'A' && Byte <= 'Z') || (Byte >= 'a' && Byte <= 'z');
 }
 
+// A directory whose name is longer than any name that can be opened makes every name in it
+// too long.
 Text CurrentDirectory() {
-    std::vector<char> Buffer(256);
-    while (getcwd(Buffer.data(), Buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            Raise(DeviceUnavailable);
-        Buffer.resize(Buffer.size() * 2);
-    }
+    std::vector<char> Buffer(LongestName + 1);
+    if (getcwd(Buffer.data(), Buffer.size()) == nullptr)
+        Raise(errno == ERANGE || errno == ENAMETOOLONG ? BadFileName : DeviceUnavailable);
     return Text(Buffer.data());
 }
 
@@ -241,11 +251,7 @@ int AccessFlags(FileMode Mode) {
 }
 
 int OpenHandle(const Text& Canonical, int Flags) {
-    for (;;) {
-        const int Handle = open(Canonical.c_str(), Flags, 0666);
-        if (Handle >= 0 || errno != EINTR)
-            return Handle;
-    }
+    return RetryInterrupted([&] { return open(Canonical.c_str(), Flags, 0666); });
 }
 
 void RaiseMissing(const Text& Canonical, FileMode Mode) {
@@ -342,18 +348,16 @@ int ReleaseChannel(FileChannel& File) {
 // ---- Line input ------------------------------------------------------------------------
 
 bool Refill(FileChannel& File) {
-    for (;;) {
+    const ssize_t Got = RetryInterrupted([&] {
         ++ReadCalls;
-        const ssize_t Got = read(File.Handle, File.Buffer.data(), File.Buffer.size());
-        if (Got >= 0) {
-            File.Count = static_cast<int>(Got);
-            File.Index = 0;
-            File.MoreData = Got > 0;
-            return File.MoreData;
-        }
-        if (errno != EINTR)
-            Raise(TransferFault(errno));
-    }
+        return read(File.Handle, File.Buffer.data(), File.Buffer.size());
+    });
+    if (Got < 0)
+        Raise(TransferFault(errno));
+    File.Count = static_cast<int>(Got);
+    File.Index = 0;
+    File.MoreData = Got > 0;
+    return File.MoreData;
 }
 
 // The next byte without taking it; NoByte at the end of the file or at the mark, which
@@ -423,16 +427,13 @@ struct BufferedBytes {
 // ---- Positioned reads ------------------------------------------------------------------
 
 std::size_t ReadAtOffset(int Handle, char* Into, std::size_t Size, std::int64_t Offset) {
-    for (;;) {
+    const ssize_t Got = RetryInterrupted([&] {
         ++ReadCalls;
-        const ssize_t Got = pread(Handle, Into, Size, static_cast<off_t>(Offset));
-        if (Got >= 0)
-            return static_cast<std::size_t>(Got);
-        if (errno == EINVAL)
-            Raise(BadRecordNumber);
-        if (errno != EINTR)
-            Raise(TransferFault(errno));
-    }
+        return pread(Handle, Into, Size, static_cast<off_t>(Offset));
+    });
+    if (Got >= 0)
+        return static_cast<std::size_t>(Got);
+    Raise(errno == EINVAL ? BadRecordNumber : TransferFault(errno));
 }
 
 // The bytes of a regular file from an offset on, fetched in chunks as they are taken. A
@@ -556,10 +557,8 @@ void Flush(FileChannel& File) {
     }
     if (File.PendingCount == 0)
         return;
-    ssize_t Written;
-    do
-        Written = write(File.Handle, File.Buffer.data(), File.PendingCount);
-    while (Written < 0 && errno == EINTR);
+    const ssize_t Written =
+        RetryInterrupted([&] { return write(File.Handle, File.Buffer.data(), File.PendingCount); });
     const ErrorCode Fault = WriteFault(File, Written);
     if (Fault == DiskFull)
         ReleaseChannel(File);

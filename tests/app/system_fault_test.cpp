@@ -201,9 +201,9 @@ enum class OutputAfter {
 
 struct Injection {
     const char* Name;
-    const char* Fault;   // strace's inject= value: which call fails, and how
-    bool OutputFileOnly; // only the calls on the output file fail, not the console's
-    int Lines;           // in the tag file: up to 6 the first flush is the closing one
+    const char* Fault;  // strace's inject= value: which call fails, and how
+    const char* OnlyOn; // the one file whose calls fail (not the console's), or nullptr
+    int Lines;          // in the tag file: up to 6 the first flush is the closing one
     const char* Message;
     OutputAfter Output;
 };
@@ -211,12 +211,21 @@ struct Injection {
 const Injection Injections[] = {
     // A failed truncation releases the channel: no write may follow it, or the records would
     // mix with the old content, and the closing report must not fail on it once more.
-    {"TruncationFailsWithEIO", "ftruncate:error=EIO", false, 1000, "Device I/O error",
+    {"TruncationFailsWithEIO", "ftruncate:error=EIO", nullptr, 1000, "Device I/O error",
      OutputAfter::Kept},
-    {"TruncationFailsWithEPERM", "ftruncate:error=EPERM", false, 1000, "Path/File access error",
+    {"TruncationFailsWithEPERM", "ftruncate:error=EPERM", nullptr, 1000, "Path/File access error",
      OutputAfter::Kept},
-    {"TruncationFailsAtClosing", "ftruncate:error=EIO", false, 3, "Device I/O error",
+    {"TruncationFailsAtClosing", "ftruncate:error=EIO", nullptr, 3, "Device I/O error",
      OutputAfter::Kept},
+    // The name of the current directory is read into a buffer of the longest name; a longer
+    // one is a name too long, as any name built on it would be.
+    {"DirectoryNameTooLong", "getcwd:error=ERANGE", nullptr, 3, "Bad file name", OutputAfter::Kept},
+    // A call that a stream of signals keeps interrupting is tried a bounded number of times,
+    // then fails as a write fails.
+    {"WriteAlwaysInterrupted", "write:error=EINTR", "out.txt", 3, "Device I/O error",
+     OutputAfter::Empty},
+    {"ReadAlwaysInterrupted", "read:error=EINTR", "tags.txt", 3, "Device I/O error",
+     OutputAfter::Empty},
 };
 
 void PrintTo(const Injection& Case, std::ostream* Out) {
@@ -234,8 +243,8 @@ TEST_P(InjectionTest, ShowsItsMessageOnce) {
     Launch Traced = Run.ZankRun();
     std::vector<std::string> Strace = {
         "strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + Case.Fault};
-    if (Case.OutputFileOnly)
-        Strace.insert(Strace.end(), {"-P", std::filesystem::canonical(Run.OutputPath).string()});
+    if (Case.OnlyOn)
+        Strace.insert(Strace.end(), {"-P", std::filesystem::canonical(Run.Dir / Case.OnlyOn)});
     Traced.Command.insert(Traced.Command.begin(), Strace.begin(), Strace.end());
     // The leak check of the sanitizers cannot run under a tracer.
     Traced.InChild = [] {
