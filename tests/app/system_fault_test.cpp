@@ -103,21 +103,15 @@ std::vector<std::string> Taglines(int Count) {
     return Lines;
 }
 
-int Occurrences(const std::string& Within, const std::string& Wanted) {
-    int Count = 0;
-    for (std::size_t At = Within.find(Wanted); At != std::string::npos;
-         At = Within.find(Wanted, At + 1))
-        ++Count;
-    return Count;
-}
-
 // The message on a row of its own exactly once, and the closing report after it.
 void ExpectMessageOnceThenReport(const std::string& Console, const std::string& Message) {
     const std::string Row = "\r\n" + Message + "\r\n";
-    EXPECT_EQ(Occurrences(Console, Row), 1) << "shows " << Message << " not once:\n" << Console;
+    const std::size_t Shown = Console.find(Row);
+    ASSERT_NE(Shown, std::string::npos) << "no row " << Message << ":\n" << Console;
+    EXPECT_EQ(Console.find(Row, Shown + 1), std::string::npos) << Message << " twice:\n" << Console;
     const std::size_t Report = Console.find("ZANK took ");
     ASSERT_NE(Report, std::string::npos) << "no closing report:\n" << Console;
-    EXPECT_LT(Console.find(Row), Report);
+    EXPECT_LT(Shown, Report);
 }
 
 // A tag file and an output file that exists already, with the records of an ordinary run
