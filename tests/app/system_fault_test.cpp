@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -214,8 +215,8 @@ const Injection Injections[] = {
     // The name of the current directory is read into a buffer of the longest name; a longer
     // one is a name too long, as any name built on it would be.
     {"DirectoryNameTooLong", "getcwd:error=ERANGE", nullptr, 3, "Bad file name", OutputAfter::Kept},
-    // A call that a stream of signals keeps interrupting is tried a bounded number of times,
-    // then fails as a write fails.
+    // A call that a stream of signals keeps interrupting is made a bounded number of times,
+    // then fails as any other refusal of that call.
     {"WriteAlwaysInterrupted", "write:error=EINTR", "out.txt", 3, "Device I/O error",
      OutputAfter::Empty},
     {"ReadAlwaysInterrupted", "read:error=EINTR", "tags.txt", 3, "Device I/O error",
