@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -15,8 +16,12 @@ namespace zank {
 
 namespace {
 
+constexpr int StandardDescriptors = 3; // 0, 1 and 2
+constexpr int UnsafeStartStatus = 255;
+
 constexpr int BlockSize = 512;
 constexpr std::size_t LongestName = 4095;
+constexpr int InterruptedTries = 100; // calls of one request that a signal may interrupt
 constexpr int NoByte = -1;
 constexpr int LineFeed = 10;
 constexpr int CarriageReturn = 13;
@@ -97,6 +102,39 @@ ErrorCode TransferFault(int Reason) {
     }
 }
 
+// A stream of signals must not hold a request forever: a call that fails with EINTR is made
+// again, at most InterruptedTries times in all. The last result is given; errno says why
+// it failed.
+template <typename Call> auto RetryInterrupted(Call Attempt) {
+    auto Result = Attempt();
+    for (int Tries = 1; Result < 0 && errno == EINTR && Tries < InterruptedTries; ++Tries)
+        Result = Attempt();
+    return Result;
+}
+
+// ---- Start -----------------------------------------------------------------------------
+
+// A standard descriptor left closed would be the number of the next file opened, and the
+// console would write into that file. Going up from 0, each closed one is the lowest free
+// number, which is the one that the next open takes.
+void FillStandardDescriptors() {
+    for (int Descriptor = 0; Descriptor < StandardDescriptors; ++Descriptor) {
+        if (fcntl(Descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (open("/dev/null", O_RDWR) != Descriptor)
+            _exit(UnsafeStartStatus);
+    }
+}
+
+// Ignored, the signal leaves the write that crosses the limit to fail with EFBIG, which is
+// reported as a full disk.
+void IgnoreFileSizeSignal() {
+    struct sigaction Ignore {};
+    Ignore.sa_handler = SIG_IGN;
+    sigemptyset(&Ignore.sa_mask);
+    sigaction(SIGXFSZ, &Ignore, nullptr);
+}
+
 // ---- Names -----------------------------------------------------------------------------
 
 bool IsSeparator(char Byte) {
@@ -111,13 +149,13 @@ bool IsDriveLetter(char Byte) {
     return (Byte >= 'A' && Byte <= 'Z') || (Byte >= 'a' && Byte <= 'z');
 }
 
+// A directory whose name is longer than any name that can be opened makes every name in it
+// too long.
 Text CurrentDirectory() {
-    std::vector<char> Buffer(256);
-    while (getcwd(Buffer.data(), Buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            Raise(Fault::DeviceUnavailable);
-        Buffer.resize(Buffer.size() * 2);
-    }
+    std::vector<char> Buffer(LongestName + 1);
+    if (getcwd(Buffer.data(), Buffer.size()) == nullptr)
+        Raise(errno == ERANGE || errno == ENAMETOOLONG ? Fault::BadFileName
+                                                       : Fault::DeviceUnavailable);
     return Text(Buffer.data());
 }
 
@@ -199,11 +237,7 @@ int AccessFlags(FileMode Mode) {
 }
 
 int OpenHandle(const Text& Canonical, int Flags) {
-    for (;;) {
-        const int Handle = open(Canonical.c_str(), Flags, 0666);
-        if (Handle >= 0 || errno != EINTR)
-            return Handle;
-    }
+    return RetryInterrupted([&] { return open(Canonical.c_str(), Flags, 0666); });
 }
 
 void RaiseMissing(const Text& Canonical, FileMode Mode) {
@@ -303,18 +337,16 @@ int ReleaseChannel(FileChannel& File) {
 // ---- Line input ------------------------------------------------------------------------
 
 bool Refill(FileChannel& File) {
-    for (;;) {
+    const ssize_t Got = RetryInterrupted([&] {
         ++ReadCalls;
-        const ssize_t Got = read(File.Handle, File.Buffer.data(), File.Buffer.size());
-        if (Got >= 0) {
-            File.Count = static_cast<int>(Got);
-            File.Index = 0;
-            File.MoreData = Got > 0;
-            return File.MoreData;
-        }
-        if (errno != EINTR)
-            Raise(TransferFault(errno));
-    }
+        return read(File.Handle, File.Buffer.data(), File.Buffer.size());
+    });
+    if (Got < 0)
+        Raise(TransferFault(errno));
+    File.Count = static_cast<int>(Got);
+    File.Index = 0;
+    File.MoreData = Got > 0;
+    return File.MoreData;
 }
 
 // The next byte without taking it; NoByte at the end of the file or at the mark, which
@@ -376,16 +408,13 @@ struct BufferedBytes {
 // ---- Positioned reads ------------------------------------------------------------------
 
 std::size_t ReadAtOffset(int Handle, char* Into, std::size_t Size, std::int64_t Offset) {
-    for (;;) {
+    const ssize_t Got = RetryInterrupted([&] {
         ++ReadCalls;
-        const ssize_t Got = pread(Handle, Into, Size, static_cast<off_t>(Offset));
-        if (Got >= 0)
-            return static_cast<std::size_t>(Got);
-        if (errno == EINVAL)
-            Raise(Fault::BadRecordNumber);
-        if (errno != EINTR)
-            Raise(TransferFault(errno));
-    }
+        return pread(Handle, Into, Size, static_cast<off_t>(Offset));
+    });
+    if (Got >= 0)
+        return static_cast<std::size_t>(Got);
+    Raise(errno == EINVAL ? ErrorCode{Fault::BadRecordNumber} : TransferFault(errno));
 }
 
 // The bytes of a regular file from an offset on, fetched in chunks as they are taken. A
@@ -495,19 +524,22 @@ ErrorCode WriteFault(FileChannel& File, ssize_t Written) {
 }
 
 // Gives the pending bytes to the system. The first flush empties the file first. A disk
-// that fills up closes the channel before the failure is raised.
+// that fills up, or a file that cannot be emptied, closes the channel before the failure
+// is raised: no write may follow a failed truncation, or the records would mix with the
+// old content.
 void Flush(FileChannel& File) {
     if (File.TruncationPending) {
-        if (File.Regular && ftruncate(File.Handle, 0) != 0)
-            Raise(TransferFault(errno));
+        if (File.Regular && ftruncate(File.Handle, 0) != 0) {
+            const int Reason = errno;
+            ReleaseChannel(File);
+            Raise(TransferFault(Reason));
+        }
         File.TruncationPending = false;
     }
     if (File.PendingCount == 0)
         return;
-    ssize_t Written;
-    do
-        Written = write(File.Handle, File.Buffer.data(), File.PendingCount);
-    while (Written < 0 && errno == EINTR);
+    const ssize_t Written =
+        RetryInterrupted([&] { return write(File.Handle, File.Buffer.data(), File.PendingCount); });
     const ErrorCode Refusal = WriteFault(File, Written);
     if (Refusal == Fault::DiskFull)
         ReleaseChannel(File);
@@ -542,6 +574,11 @@ void CloseChannel(FileChannel& File) {
 }
 
 } // namespace
+
+void StartFiles() {
+    FillStandardDescriptors();
+    IgnoreFileSizeSignal();
+}
 
 Text CanonicalName(TextView Name) {
     if (Name.size() >= 2 && IsDriveLetter(Name[0]) && Name[1] == ':')

@@ -13,6 +13,12 @@ constexpr int HighestChannel = 255;
 
 // ---- What the run itself uses ----
 
+// Readies the process for its files before the console starts and before any file is
+// opened: the files never take the standard descriptors (each of 0, 1 and 2 that is closed
+// is opened on /dev/null), and a write beyond the file size limit fails instead of ending
+// the process. When /dev/null cannot be opened the process ends at once with status 255.
+void StartFiles();
+
 // Binds Channel to the named file. The name is as the user typed it.
 void OpenFile(TextView Name, int Channel, FileMode Mode);
 // Flushes and closes each listed channel that is open; the empty list closes every one.

@@ -1,0 +1,263 @@
+// The real binary under faults of the system around it: a file size limit, standard
+// descriptors left closed, system calls that fail (injected by strace). A failing run shows
+// its message exactly once, then the closing report, and ends with status 1; the tag file
+// stays byte for byte as it was, and the output file holds what the failure left.
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/process.hpp"
+
+namespace zank::testing {
+namespace {
+
+// Far longer than any of these runs; a run that outlives it is taken to hang.
+constexpr int HangSeconds = 60;
+
+struct Launch {
+    std::vector<std::string> Command; // the program, found on the PATH, and its arguments
+    std::string Directory;
+    std::function<void()> InChild = [] {}; // last step in the child before the program
+};
+
+void MoveDescriptor(int From, int To) {
+    if (From != To)
+        dup2(From, To);
+}
+
+// In the child: standard input from /dev/null, standard output and error into the pipe,
+// a process group of its own, so that a hung run is ended with everything it started.
+[[noreturn]] void StartChild(const Launch& Child, const int Pipe[2]) {
+    setpgid(0, 0);
+    MoveDescriptor(Pipe[1], 1);
+    MoveDescriptor(Pipe[1], 2);
+    const int Null = open("/dev/null", O_RDONLY);
+    if (Null < 0 || chdir(Child.Directory.c_str()) != 0)
+        _exit(127);
+    MoveDescriptor(Null, 0);
+    for (int Descriptor : {Null, Pipe[0], Pipe[1]})
+        if (Descriptor > 2)
+            close(Descriptor);
+    Child.InChild();
+    std::vector<char*> Argv;
+    for (const std::string& Argument : Child.Command)
+        Argv.push_back(const_cast<char*>(Argument.c_str()));
+    Argv.push_back(nullptr);
+    execvp(Argv[0], Argv.data());
+    _exit(127);
+}
+
+// Everything the child writes, until it closes the pipe or is taken to hang.
+std::string Collect(int Reading, pid_t Child) {
+    std::string Output;
+    char Block[4096];
+    for (;;) {
+        pollfd Waiting{Reading, POLLIN, 0};
+        const int Ready = poll(&Waiting, 1, HangSeconds * 1000);
+        if (Ready < 0 && errno == EINTR)
+            continue;
+        if (Ready <= 0) {
+            kill(-Child, SIGKILL);
+            ADD_FAILURE() << "the run did not end within " << HangSeconds << " seconds";
+            return Output;
+        }
+        const ssize_t Got = read(Reading, Block, sizeof Block);
+        if (Got <= 0)
+            return Output;
+        Output.append(Block, static_cast<std::size_t>(Got));
+    }
+}
+
+Outcome RunChild(const Launch& Child) {
+    int Pipe[2];
+    if (pipe(Pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t Pid = fork();
+    if (Pid == 0)
+        StartChild(Child, Pipe);
+    close(Pipe[1]);
+    Outcome Result;
+    Result.Output = Collect(Pipe[0], Pid);
+    close(Pipe[0]);
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    Result.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    return Result;
+}
+
+std::vector<std::string> Taglines(int Count) {
+    std::vector<std::string> Lines;
+    for (int Number = Count; Number >= 1; --Number)
+        Lines.push_back("Tagline " + std::to_string(Number) + ", one of many in this file");
+    return Lines;
+}
+
+// The message on a row of its own exactly once, and the closing report after it.
+void ExpectMessageOnceThenReport(const std::string& Console, const std::string& Message) {
+    const std::string Row = "\r\n" + Message + "\r\n";
+    const std::size_t Shown = Console.find(Row);
+    ASSERT_NE(Shown, std::string::npos) << "no row " << Message << ":\n" << Console;
+    EXPECT_EQ(Console.find(Row, Shown + 1), std::string::npos) << Message << " twice:\n" << Console;
+    const std::size_t Report = Console.find("ZANK took ");
+    ASSERT_NE(Report, std::string::npos) << "no closing report:\n" << Console;
+    EXPECT_LT(Shown, Report);
+}
+
+// A tag file and an output file that exists already, with the records of an ordinary run
+// of that tag file to compare with.
+struct Scene {
+    TempDir Dir;
+    std::string TagBytes;
+    std::string OutputPath = Dir / "out.txt";
+    std::string OldOutput = "Old records, kept until the first flush\r\n";
+    std::string FullRun;
+
+    explicit Scene(int Lines) : TagBytes(CrLfLines(Taglines(Lines))) {
+        WriteFile(Dir / "tags.txt", TagBytes);
+        const Outcome Ordinary = RunZank({"tags.txt", "out.txt"}, Dir.Path);
+        EXPECT_EQ(Ordinary.Status, 0) << Ordinary.Output;
+        FullRun = ReadFile(OutputPath);
+        WriteFile(OutputPath, OldOutput);
+    }
+    ~Scene() { EXPECT_EQ(ReadFile(Dir / "tags.txt"), TagBytes) << "the tag file changed"; }
+
+    Launch ZankRun() const { return {{ZANK_BINARY, "tags.txt", "out.txt"}, Dir.Path}; }
+};
+
+// A write that would carry the output beyond the limit fails; it is a full disk. The limit
+// lies on a block boundary, so the write that crosses it writes nothing at all.
+TEST(SystemFaultTest, FileSizeLimitIsAFullDisk) {
+    constexpr rlim_t Limit = 100 * 512;
+    Scene Run(1000);
+    ASSERT_GT(Run.FullRun.size(), Limit);
+    Launch Limited = Run.ZankRun();
+    Limited.InChild = [] {
+        const rlimit Bytes{Limit, Limit};
+        setrlimit(RLIMIT_FSIZE, &Bytes);
+    };
+    const Outcome Result = RunChild(Limited);
+    EXPECT_EQ(Result.Status, 1) << Result.Output;
+    ExpectMessageOnceThenReport(Result.Output, "Disk full");
+    EXPECT_EQ(ReadFile(Run.OutputPath), Run.FullRun.substr(0, Limit))
+        << "the output is not the records up to the limit";
+}
+
+// With standard descriptors closed, the files must not take their numbers: the output holds
+// the records and nothing else, and the console text goes nowhere.
+class ClosedDescriptorsTest : public ::testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(ClosedDescriptorsTest, OutputHoldsTheRecordsOnly) {
+    Scene Run(5000); // more console text than the console holds back before it writes
+    Launch Closing = Run.ZankRun();
+    const std::vector<int> Closed = GetParam();
+    Closing.InChild = [Closed] {
+        for (int Descriptor : Closed)
+            close(Descriptor);
+    };
+    const Outcome Result = RunChild(Closing);
+    EXPECT_EQ(Result.Status, 0) << Result.Output;
+    EXPECT_TRUE(ReadFile(Run.OutputPath) == Run.FullRun)
+        << "the output is not the records of an ordinary run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptorsTest,
+                         ::testing::Values(std::vector<int>{0, 1}, std::vector<int>{0, 1, 2}),
+                         [](const ::testing::TestParamInfo<std::vector<int>>& Info) {
+                             std::string Name = "Closed";
+                             for (int Descriptor : Info.param)
+                                 Name += std::to_string(Descriptor);
+                             return Name;
+                         });
+
+// ---- Failing system calls ----
+
+// Whether strace is there and allowed to trace (a container may forbid it).
+bool CanTrace() {
+    static const bool Traces = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    return Traces;
+}
+
+enum class OutputAfter {
+    Kept,  // the old content, byte for byte: nothing was written or cut off
+    Empty, // cut off, and then nothing could be written
+};
+
+struct Injection {
+    const char* Name;
+    const char* Fault;  // strace's inject= value: which call fails, and how
+    const char* OnlyOn; // the one file whose calls fail (not the console's), or nullptr
+    int Lines;          // in the tag file: up to 6 the first flush is the closing one
+    const char* Message;
+    OutputAfter Output;
+};
+
+const Injection Injections[] = {
+    // A failed truncation releases the channel: no write may follow it, or the records would
+    // mix with the old content, and the closing report must not fail on it once more.
+    {"TruncationFailsWithEIO", "ftruncate:error=EIO", nullptr, 1000, "Device I/O error",
+     OutputAfter::Kept},
+    {"TruncationFailsWithEPERM", "ftruncate:error=EPERM", nullptr, 1000, "Path/File access error",
+     OutputAfter::Kept},
+    {"TruncationFailsAtClosing", "ftruncate:error=EIO", nullptr, 3, "Device I/O error",
+     OutputAfter::Kept},
+    // The name of the current directory is read into a buffer of the longest name; a longer
+    // one is a name too long, as any name built on it would be.
+    {"DirectoryNameTooLong", "getcwd:error=ERANGE", nullptr, 3, "Bad file name", OutputAfter::Kept},
+    // A call that a stream of signals keeps interrupting is made a bounded number of times,
+    // then fails as any other refusal of that call.
+    {"WriteAlwaysInterrupted", "write:error=EINTR", "out.txt", 3, "Device I/O error",
+     OutputAfter::Empty},
+    {"ReadAlwaysInterrupted", "read:error=EINTR", "tags.txt", 3, "Device I/O error",
+     OutputAfter::Empty},
+};
+
+void PrintTo(const Injection& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class InjectionTest : public ::testing::TestWithParam<Injection> {};
+
+TEST_P(InjectionTest, ShowsItsMessageOnce) {
+    if (!CanTrace()) {
+        GTEST_SKIP() << "strace is missing or may not trace here; tests/setup-deps installs it";
+    }
+    const Injection& Case = GetParam();
+    Scene Run(Case.Lines);
+    Launch Traced = Run.ZankRun();
+    std::vector<std::string> Strace = {
+        "strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + Case.Fault};
+    if (Case.OnlyOn)
+        Strace.insert(Strace.end(), {"-P", std::filesystem::canonical(Run.Dir / Case.OnlyOn)});
+    Traced.Command.insert(Traced.Command.begin(), Strace.begin(), Strace.end());
+    // The leak check of the sanitizers cannot run under a tracer.
+    Traced.InChild = [] {
+        const char* Options = std::getenv("ASAN_OPTIONS");
+        const std::string Before = Options ? std::string(Options) + ":" : "";
+        setenv("ASAN_OPTIONS", (Before + "detect_leaks=0").c_str(), 1);
+    };
+    const Outcome Result = RunChild(Traced);
+    EXPECT_EQ(Result.Status, 1) << Result.Output;
+    ExpectMessageOnceThenReport(Result.Output, Case.Message);
+    const std::string Output = ReadFile(Run.OutputPath);
+    EXPECT_EQ(Output, Case.Output == OutputAfter::Kept ? Run.OldOutput : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InjectionTest, ::testing::ValuesIn(Injections),
+                         [](const ::testing::TestParamInfo<Injection>& Info) {
+                             return std::string(Info.param.Name);
+                         });
+
+} // namespace
+} // namespace zank::testing
