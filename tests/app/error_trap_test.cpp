@@ -70,28 +70,11 @@ TEST(AbortText, ShowsOnlyTheListedCodes) {
     EXPECT_EQ(AbortText(81), "Unprintable error");
 }
 
-// Clock readings for the closing report; each source counts its calls.
-int ClockCalls = 0;
-float SteadyClock() {
-    ++ClockCalls;
-    return 100;
-}
-float FailsOnceClock() {
-    if (++ClockCalls == 1)
-        Raise(61);
-    return 100;
-}
-float AlwaysFailingClock() {
-    ++ClockCalls;
-    Raise(6);
-}
-
 class TrapTest : public ::testing::Test {
   protected:
     void SetUp() override {
         StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
-        ClockCalls = 0;
-        SetClockSource(SteadyClock);
+        SetClockSource([this] { return SteadyClock(); });
         Run.StartTime = 100;
         InstallErrorTrap(Run);
     }
@@ -113,7 +96,23 @@ class TrapTest : public ::testing::Test {
         return Console.substr(0, Console.find("ZANK took "));
     }
 
+    // Clock readings for the closing report; each source counts its calls.
+    float SteadyClock() {
+        ++ClockCalls;
+        return 100;
+    }
+    float FailsOnceClock() {
+        if (++ClockCalls == 1)
+            Raise(61);
+        return 100;
+    }
+    float AlwaysFailingClock() {
+        ++ClockCalls;
+        Raise(6);
+    }
+
     RunState Run;
+    int ClockCalls = 0;
 };
 
 TEST_F(TrapTest, ARunWithoutFailureEndsWithStatusZero) {
@@ -147,7 +146,7 @@ TEST_F(TrapTest, AFailureAtColumnOneLeavesAnEmptyRow) {
 }
 
 TEST_F(TrapTest, AFailureInTheClosingReportRunsItAgainAndReportsOnce) {
-    SetClockSource(FailsOnceClock);
+    SetClockSource([this] { return FailsOnceClock(); });
     EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 1);
     const Text Console = TakeStreamOutput();
     EXPECT_EQ(BeforeReport(Console), "Now processing:\r\nDisk full\r\n\r\n\r\n");
@@ -156,7 +155,7 @@ TEST_F(TrapTest, AFailureInTheClosingReportRunsItAgainAndReportsOnce) {
 }
 
 TEST_F(TrapTest, AFailureThatKeepsComingBackEndsThroughAbortRun) {
-    SetClockSource(AlwaysFailingClock);
+    SetClockSource([this] { return AlwaysFailingClock(); });
     EXPECT_EQ(StatusOf([&] { RunUnderTrap(Run, [] {}); }), 255);
     Text Expected;
     for (int Pass = 1; Pass < ClosingPassLimit; ++Pass)

@@ -301,7 +301,7 @@ TEST(VirtualKeys, QueuedKeysAndTheEndOfRedirectedInput) {
     StartVirtualConsole(OutputMode::Screen, InputMode::Keyboard);
     EXPECT_EQ(PollKey(), "");
     QueueKey("a");
-    QueueKey(Text("\0;", 2));
+    QueueKey("\x1bOP"); // F1
     EXPECT_EQ(PollKey(), "a");
     EXPECT_EQ(PollKey(), Text("\0;", 2));
     EXPECT_EQ(PollKey(), "");

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "services/console.hpp"
+
+namespace zank {
+
+// A window cell holds the character code written there, or ForeignCell: whatever the
+// terminal showed there before the program started.
+using Cell = std::uint16_t;
+constexpr Cell ForeignCell = 256;
+constexpr Cell BlankCell = ' ';
+using WindowRow = std::array<Cell, ScreenWidth>;
+
+// The column after a character was written into the row's last column: no columns are left,
+// and the next character or line end goes to the next row first.
+constexpr int PastEnd = ScreenWidth + 1;
+
+// The output window of the console: its rows and cursor, changed by every call at once.
+struct ConsoleWindow {
+    int LastRow = WindowRows;
+    std::vector<WindowRow> Rows;
+    int Row = WindowRows;
+    int Column = 1;
+    // What the terminal still lacks.
+    bool Changed = false;
+    int PendingScrolls = 0;
+    bool PendingBell = false;
+    // Called before the window scrolls, while its top row still holds what it held.
+    void (*BeforeScroll)() = nullptr;
+};
+
+// A window of LastRow rows that the program has not written yet, the cursor at column 1 of
+// its last row.
+void StartWindow(ConsoleWindow& Window, int LastRow);
+// The line-wrap rule: a control character acts, any other is placed at the cursor.
+void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code);
+// A text without control bytes that fits into the rest of the row, at once; false otherwise.
+bool WritePlainWindowText(ConsoleWindow& Window, TextView s);
+void WindowLineEnd(ConsoleWindow& Window);
+
+} // namespace zank
