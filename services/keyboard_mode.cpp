@@ -77,7 +77,6 @@ void IgnoreBrokenPipes() {
 
 void InstallProcessHandlers(void (*WayOut)()) {
     SendWhatIsOwed = WayOut;
-    IgnoreBrokenPipes();
     struct sigaction OnEnding {};
     OnEnding.sa_handler = OnEndingSignal;
     OnEnding.sa_flags = SA_NODEFER; // a second signal ends a process stalled on its last write

@@ -9,8 +9,9 @@ void LeaveKeyMode();
 
 // Signals that end the process (interrupt, termination, hang-up, quit) leave the keyboard mode
 // and send what the console owes (WayOut) before the process ends by them; so does the
-// process's exit and a terminate. SIGPIPE is ignored: a write to a closed pipe is refused.
+// process's exit and a terminate.
 void InstallProcessHandlers(void (*WayOut)());
+// A write to a closed pipe is refused instead of ending the process.
 void IgnoreBrokenPipes();
 
 // Marks a console call in progress: a signal that ends the process waits for its end.
