@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "services/clock.hpp"
@@ -21,19 +23,22 @@ namespace {
 
 constexpr ErrorCode IllegalFunctionCall = 5;
 constexpr long long RefreshInterval = 20'000'000; // nanoseconds between two refreshes
+constexpr int KeyByteWaitMilliseconds = 30;       // for the rest of a key's bytes
+constexpr int FewestScreenRows = 3;               // a window of two rows and the last row
 
 struct ConsoleState {
     OutputMode Output = OutputMode::Stream;
     InputMode Input = InputMode::Stream;
     int InputFd = 0;
 
+    int ScreenRows = DefaultScreenRows;
     ConsoleWindow Window;
     int StreamColumn = 1;
     TerminalView Shown;
     long long LastRefresh = 0;
     OutputBlock Block;
 
-    Text KeyBytes;
+    Text KeyBytes; // typed ahead, read with the cursor position
     std::array<char, 4096> InputBlock;
     std::size_t InputStart = 0;
     std::size_t InputEnd = 0;
@@ -56,6 +61,30 @@ void SendOwed() {
 void KeepDisplayCurrent() {
     if (MonotonicNanoseconds() - Console.LastRefresh >= RefreshInterval)
         SendOwed();
+}
+
+// The way out: what is owed, the scroll region reset, and the terminal's mode as found.
+void SendEverything() {
+    RestoreTerminalMode();
+    SendOwed();
+    if (DrivesTerminal()) {
+        ResetScrollRegion(Console.Window, Console.Shown, Console.Block);
+        WriteBlock(Console.Block);
+    }
+}
+
+int TerminalRows(int Fd) {
+    winsize Size{};
+    if (ioctl(Fd, TIOCGWINSZ, &Size) != 0 || Size.ws_row == 0)
+        return DefaultScreenRows;
+    return Size.ws_row < FewestScreenRows ? FewestScreenRows : Size.ws_row;
+}
+
+bool SameTerminal(int OutputFd, int InputFd) {
+    struct stat Output {};
+    struct stat Input {};
+    return isatty(OutputFd) && isatty(InputFd) && fstat(OutputFd, &Output) == 0 &&
+           fstat(InputFd, &Input) == 0 && Output.st_rdev == Input.st_rdev;
 }
 
 void SendRowsBeforeScroll() {
@@ -90,31 +119,48 @@ void FitText(std::size_t Length) {
 
 // ---- Keys ----
 
-bool FillKeyBytes() {
-    char Bytes[256];
+// The next byte of a keystroke: one typed ahead, or one from the terminal, waiting for it
+// up to Milliseconds. Only that byte leaves the terminal's queue.
+bool NextKeyByte(int Milliseconds, char& Byte) {
+    if (!Console.KeyBytes.empty()) {
+        Byte = Console.KeyBytes.front();
+        Console.KeyBytes.erase(0, 1);
+        return true;
+    }
+    if (Milliseconds > 0) {
+        pollfd Readable{Console.InputFd, POLLIN, 0};
+        if (poll(&Readable, 1, Milliseconds) <= 0)
+            return false;
+    }
     for (;;) {
-        const ssize_t Count = read(Console.InputFd, Bytes, sizeof Bytes);
-        if (Count > 0) {
-            Console.KeyBytes.append(Bytes, static_cast<std::size_t>(Count));
-            return true;
-        }
+        const ssize_t Count = read(Console.InputFd, &Byte, 1);
         if (Count < 0 && errno == EINTR)
             continue;
-        return false;
+        return Count == 1;
     }
 }
 
+// One keystroke's bytes, and no more: every key typed after it stays queued.
 Text TakeTerminalKey() {
-    if (Console.KeyBytes.empty() && !FillKeyBytes())
+    char Byte;
+    if (!NextKeyByte(0, Byte))
         return Text();
-    std::size_t Length = KeystrokeLength(Console.KeyBytes);
-    if (Length == 0 && FillKeyBytes()) // the rest of a key's bytes may follow its first
-        Length = KeystrokeLength(Console.KeyBytes);
-    if (Length == 0)
-        Length = Console.KeyBytes.size();
-    Text Key = DecodeKeystroke(TextView(Console.KeyBytes).substr(0, Length));
-    Console.KeyBytes.erase(0, Length);
-    return Key;
+    Text Bytes(1, Byte);
+    while (KeystrokeLength(Bytes) == 0 && Bytes.size() < 16 &&
+           NextKeyByte(KeyByteWaitMilliseconds, Byte))
+        Bytes += Byte;
+    return DecodeKeystroke(Bytes);
+}
+
+// 1: a key's bytes wait; 0: a signal came first; -1: the input is gone.
+int AwaitKey() {
+    if (!Console.KeyBytes.empty())
+        return 1;
+    pollfd Readable{Console.InputFd, POLLIN, 0};
+    const int Ready = poll(&Readable, 1, -1);
+    if (Ready > 0)
+        return 1;
+    return Ready < 0 && errno == EINTR ? 0 : -1;
 }
 
 // The end of a redirected standard input ends the process as its normal end does.
@@ -191,7 +237,7 @@ Text PollKey() {
     // Keyboard mode comes before the owed output, so a key pressed as soon as a prompt
     // shows is not echoed.
     if (KeyboardIsTerminal())
-        EnterKeyMode(Console.InputFd);
+        EnterKeyMode();
     SendOwed();
     if (Console.Input == InputMode::Stream)
         return TakeStreamByte();
@@ -199,16 +245,14 @@ Text PollKey() {
 }
 
 void StartConsole() {
+    InstallProcessHandlers(SendEverything);
     StartConsoleOn(isatty(1) ? OutputMode::Screen : OutputMode::Stream,
                    isatty(0) ? InputMode::Keyboard : InputMode::Stream, 1, 0);
-    InstallProcessHandlers([] {
-        LeaveKeyMode();
-        SendOwed();
-    });
+    InstallJobControl();
 }
 
 void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd) {
-    LeaveKeyMode();
+    ConsoleCall Call;
     Console.Output = Output;
     Console.Input = Input;
     Console.InputFd = InputFd;
@@ -218,18 +262,26 @@ void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputF
     Console.KeyBytes.clear();
     Console.InputStart = 0;
     Console.InputEnd = 0;
-    StartWindow(Console.Window, WindowRows);
-    if (DrivesTerminal())
+    const bool Screen = Output == OutputMode::Screen;
+    const bool Keyboard = Input == InputMode::Keyboard;
+    AdoptTerminal(Keyboard ? InputFd : -1, Screen && Keyboard);
+    Console.ScreenRows = Screen ? TerminalRows(OutputFd) : DefaultScreenRows;
+    int Row = Console.ScreenRows;
+    int Column = 1;
+    if (Screen && Keyboard && SameTerminal(OutputFd, InputFd) &&
+        AskCursorPosition(OutputFd, Row, Column, Console.KeyBytes))
+        Row = Row < Console.ScreenRows ? Row : Console.ScreenRows;
+    StartWindow(Console.Window, Console.ScreenRows, Row, Column);
+    if (Screen)
         Console.Window.BeforeScroll = SendRowsBeforeScroll;
-    StartTerminalView(Console.Shown, Console.Window);
+    StartTerminalView(Console.Shown, Console.Window, Row, Column);
     Console.LastRefresh = MonotonicNanoseconds();
     IgnoreBrokenPipes();
 }
 
 void FlushConsole() {
     ConsoleCall Call;
-    LeaveKeyMode();
-    SendOwed();
+    SendEverything();
 }
 
 OutputMode ConsoleOutputMode() {
@@ -255,20 +307,20 @@ void WaitForKey() {
     }
     {
         ConsoleCall Call;
-        EnterKeyMode(Console.InputFd);
+        EnterKeyMode();
         SendOwed();
     }
-    // The wait itself is outside any call, so a signal ends the process at once.
-    while (Console.KeyBytes.empty()) {
-        pollfd Readable{Console.InputFd, POLLIN, 0};
-        const int Ready = poll(&Readable, 1, -1);
-        if (Ready < 0 && errno == EINTR)
-            continue;
-        if (Ready < 0 || !FillKeyBytes())
+    // The wait itself is outside any call, so a signal ends or stops the process at once.
+    for (;;) {
+        const int Waiting = AwaitKey();
+        if (Waiting < 0)
             return;
+        if (Waiting > 0) {
+            ConsoleCall Call;
+            TakeTerminalKey(); // nothing to take: the terminal has hung up
+            return;
+        }
     }
-    ConsoleCall Call;
-    TakeTerminalKey();
 }
 
 Text ScreenRowText(int Row) {
@@ -285,6 +337,10 @@ Text ScreenRowText(int Row) {
 
 int CursorRow() {
     return Console.Window.Row;
+}
+
+int ScreenRows() {
+    return Console.ScreenRows;
 }
 
 } // namespace zank

@@ -10,8 +10,10 @@ enum class OutputMode { Screen, Stream };
 // Keyboard mode: standard input is a terminal. Stream mode: it is redirected.
 enum class InputMode { Keyboard, Stream };
 
+// Every column that the program uses assumes 80 columns, whatever the terminal's width; the
+// rows are the terminal's own, 25 when it cannot say (and in stream mode).
 constexpr int ScreenWidth = 80;
-constexpr int WindowRows = 24;
+constexpr int DefaultScreenRows = 25;
 
 // What every phase uses.
 void PrintText(TextView s);
@@ -25,7 +27,9 @@ Text PollKey();
 
 // Start and end of the process.
 void StartConsole(); // modes fixed here by isatty on standard output and standard input
-void FlushConsole(); // everything the console owes reaches the terminal or the stream now
+// Everything the console owes reaches the terminal or the stream now, and the terminal is left
+// in the mode it was found in.
+void FlushConsole();
 OutputMode ConsoleOutputMode();
 InputMode ConsoleInputMode();
 // Hands the processor back for a few milliseconds (timed waits must not spin).
@@ -45,8 +49,10 @@ Text TakeStreamOutput();
 // mode (past them, input has ended).
 void QueueKey(TextView Bytes);
 void QueueInput(TextView Bytes);
-// Window row 1-24 as 80 character codes (screen mode); a cell never written reads as a blank.
+// Window row 1 to ScreenRows() - 1 as 80 character codes (screen mode); a cell never written
+// reads as a blank.
 Text ScreenRowText(int Row);
 int CursorRow();
+int ScreenRows();
 
 } // namespace zank

@@ -55,13 +55,19 @@ void CursorLeft(ConsoleWindow& Window) {
 
 } // namespace
 
-void StartWindow(ConsoleWindow& Window, int LastRow) {
+void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartColumn) {
     Window = ConsoleWindow{};
-    Window.LastRow = LastRow;
-    Window.Rows.assign(LastRow, WindowRow{});
-    for (WindowRow& Row : Window.Rows)
-        Row.fill(ForeignCell);
-    Window.Row = LastRow;
+    Window.LastRow = ScreenRows - 1;
+    WindowRow Foreign;
+    Foreign.fill(ForeignCell);
+    Window.Rows.assign(Window.LastRow, Foreign);
+    Window.Column = StartColumn < 1 ? 1 : StartColumn > ScreenWidth ? PastEnd : StartColumn;
+    Window.Row = StartRow < 1 ? 1 : StartRow;
+    if (Window.Row > Window.LastRow) {
+        Window.Row = Window.LastRow;
+        ScrollWindow(Window);
+        Window.Changed = true;
+    }
 }
 
 void WindowLineEnd(ConsoleWindow& Window) {

@@ -19,11 +19,12 @@ using WindowRow = std::array<Cell, ScreenWidth>;
 // and the next character or line end goes to the next row first.
 constexpr int PastEnd = ScreenWidth + 1;
 
-// The output window of the console: its rows and cursor, changed by every call at once.
+// The output window of the console: rows 1 to LastRow of the screen, the screen's last row
+// (LastRow + 1) left out; its rows and cursor, changed by every call at once.
 struct ConsoleWindow {
-    int LastRow = WindowRows;
+    int LastRow = DefaultScreenRows - 1;
     std::vector<WindowRow> Rows;
-    int Row = WindowRows;
+    int Row = DefaultScreenRows - 1;
     int Column = 1;
     // What the terminal still lacks.
     bool Changed = false;
@@ -33,9 +34,10 @@ struct ConsoleWindow {
     void (*BeforeScroll)() = nullptr;
 };
 
-// A window of LastRow rows that the program has not written yet, the cursor at column 1 of
-// its last row.
-void StartWindow(ConsoleWindow& Window, int LastRow);
+// The window of a screen of ScreenRows rows that the program has not written yet, the cursor
+// where the terminal's stood; on the screen's last row the window first scrolls up one row and
+// the cursor goes to the window's last row.
+void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartColumn);
 // The line-wrap rule: a control character acts, any other is placed at the cursor.
 void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code);
 // A text without control bytes that fits into the rest of the row, at once; false otherwise.

@@ -135,7 +135,38 @@ Text CharacterKey(TextView Keystroke) {
     return Code < 0 ? ScanKey(NoScanCode) : Text(1, static_cast<char>(Code));
 }
 
+// The decimal number that ends at End (exclusive), read backwards; its first digit's place.
+bool NumberBefore(TextView Bytes, std::size_t End, int& Value, std::size_t& First) {
+    First = End;
+    while (First > 0 && Bytes[First - 1] >= '0' && Bytes[First - 1] <= '9' && End - First < 5)
+        --First;
+    if (First == End)
+        return false;
+    Value = 0;
+    for (std::size_t At = First; At < End; ++At)
+        Value = Value * 10 + (Bytes[At] - '0');
+    return true;
+}
+
 } // namespace
+
+bool EndsWithPositionReport(TextView Bytes, int& Row, int& Column, std::size_t& Start) {
+    if (Bytes.size() < 6 || Bytes.back() != 'R')
+        return false;
+    std::size_t ColumnFirst = 0;
+    std::size_t RowFirst = 0;
+    int ColumnValue = 0;
+    int RowValue = 0;
+    if (!NumberBefore(Bytes, Bytes.size() - 1, ColumnValue, ColumnFirst) || ColumnFirst < 1 ||
+        Bytes[ColumnFirst - 1] != ';' ||
+        !NumberBefore(Bytes, ColumnFirst - 1, RowValue, RowFirst) || RowFirst < 2 ||
+        Bytes[RowFirst - 1] != '[' || Bytes[RowFirst - 2] != Escape)
+        return false;
+    Row = RowValue;
+    Column = ColumnValue;
+    Start = RowFirst - 2;
+    return true;
+}
 
 std::size_t KeystrokeLength(TextView Bytes) {
     if (Bytes.empty())

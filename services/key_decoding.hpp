@@ -13,4 +13,8 @@ std::size_t KeystrokeLength(TextView Bytes);
 // as UTF-8 gives its code page 437 code when it has one.
 Text DecodeKeystroke(TextView Keystroke);
 
+// Whether Bytes end with a cursor position report, ESC [ row ; column R: the terminal's answer
+// to ESC [ 6 n. Start is where the report begins; the bytes before it are keys typed ahead.
+bool EndsWithPositionReport(TextView Bytes, int& Row, int& Column, std::size_t& Start);
+
 } // namespace zank

@@ -1,28 +1,117 @@
 #include "services/keyboard_mode.hpp"
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <poll.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include "services/clock.hpp"
+#include "services/console_output.hpp"
+#include "services/key_decoding.hpp"
 
 namespace zank {
 
 namespace {
 
+constexpr int PositionWaitMilliseconds = 100;
+
+// The modes, worked out once at start, so that a signal handler only has to set one.
+struct TerminalModes {
+    int Fd = -1;
+    bool Known = false;
+    termios Found{};
+    termios Quiet{};
+    termios Polling{};
+};
+
+TerminalModes Modes;
+volatile std::sig_atomic_t KeyModeOn = 0;
+volatile std::sig_atomic_t QuietOn = 0;
 volatile std::sig_atomic_t InsideCall = 0;
 volatile std::sig_atomic_t HeldSignal = 0;
-volatile std::sig_atomic_t KeyModeOn = 0;
+volatile std::sig_atomic_t HeldStop = 0;
+volatile std::sig_atomic_t HeldContinue = 0;
+volatile std::sig_atomic_t Continued = 0;
 volatile std::sig_atomic_t Ending = 0;
 int CallDepth = 0;
-int KeyFd = -1;
-termios CookedMode{};
 void (*SendWhatIsOwed)() = nullptr;
 constexpr std::array EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// A process in the background that sets its terminal's mode is stopped for it; the mode then
+// waits until the process is in the foreground again.
+bool InForeground() {
+    const pid_t Group = tcgetpgrp(Modes.Fd);
+    return Group < 0 || Group == getpgrp();
+}
+
+void ApplyMode(const termios& Mode) {
+    if (Modes.Known && InForeground())
+        tcsetattr(Modes.Fd, TCSANOW, &Mode);
+}
+
+void ApplyConsoleMode() {
+    if (KeyModeOn)
+        ApplyMode(Modes.Polling);
+    else if (QuietOn)
+        ApplyMode(Modes.Quiet);
+}
 
 void SendOwedNow() {
     if (SendWhatIsOwed)
         SendWhatIsOwed();
+}
+
+extern "C" void OnStopSignal(int);
+
+void InstallStopHandler() {
+    struct sigaction OnStop {};
+    OnStop.sa_handler = OnStopSignal;
+    sigemptyset(&OnStop.sa_mask);
+    sigaction(SIGTSTP, &OnStop, nullptr);
+}
+
+// The terminal as found, then the stop itself; the process goes on from here.
+void StopNow() {
+    const int SavedErrno = errno;
+    HeldStop = 0;
+    if (KeyModeOn || QuietOn)
+        ApplyMode(Modes.Found);
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t Stop;
+    sigemptyset(&Stop);
+    sigaddset(&Stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &Stop, nullptr);
+    raise(SIGTSTP);
+    InstallStopHandler();
+    errno = SavedErrno;
+}
+
+void GoOnNow() {
+    const int SavedErrno = errno;
+    HeldContinue = 0;
+    Continued = 1;
+    ApplyConsoleMode();
+    errno = SavedErrno;
+}
+
+extern "C" void OnStopSignal(int) {
+    if (InsideCall) {
+        HeldStop = 1;
+        return;
+    }
+    StopNow();
+}
+
+extern "C" void OnContinueSignal(int) {
+    if (InsideCall) {
+        HeldContinue = 1;
+        return;
+    }
+    GoOnNow();
 }
 
 extern "C" void OnEndingSignal(int Signal) {
@@ -34,7 +123,7 @@ extern "C" void OnEndingSignal(int Signal) {
 }
 
 void OnExit() {
-    LeaveKeyMode();
+    RestoreTerminalMode();
     SendOwedNow();
 }
 
@@ -43,30 +132,80 @@ void OnExit() {
     std::abort();
 }
 
+bool ReadByteWithin(int Milliseconds, char& Byte) {
+    pollfd Readable{Modes.Fd, POLLIN, 0};
+    if (poll(&Readable, 1, Milliseconds) <= 0)
+        return false;
+    return read(Modes.Fd, &Byte, 1) == 1;
+}
+
 } // namespace
 
-void EnterKeyMode(int Fd) {
+void AdoptTerminal(int Fd, bool Quiet) {
+    RestoreTerminalMode();
+    Modes = TerminalModes{};
+    Modes.Fd = Fd;
+    Modes.Known = Fd >= 0 && tcgetattr(Fd, &Modes.Found) == 0;
+    if (!Modes.Known)
+        return;
+    Modes.Quiet = Modes.Found;
+    Modes.Quiet.c_lflag &= ~ECHO;
+    Modes.Polling = Modes.Quiet;
+    Modes.Polling.c_lflag &= ~ICANON;
+    Modes.Polling.c_iflag &= ~ICRNL;
+    Modes.Polling.c_cc[VMIN] = 0;
+    Modes.Polling.c_cc[VTIME] = 0;
+    QuietOn = Quiet;
+    ApplyConsoleMode();
+}
+
+void EnterKeyMode() {
     if (KeyModeOn)
         return;
-    termios Found{};
-    if (tcgetattr(Fd, &Found) != 0)
-        return;
-    KeyFd = Fd;
-    CookedMode = Found;
-    termios Raw = Found;
-    Raw.c_lflag &= ~(ICANON | ECHO);
-    Raw.c_iflag &= ~ICRNL;
-    Raw.c_cc[VMIN] = 0;
-    Raw.c_cc[VTIME] = 0;
     KeyModeOn = 1;
-    tcsetattr(Fd, TCSANOW, &Raw);
+    ApplyMode(Modes.Polling);
 }
 
 void LeaveKeyMode() {
     if (!KeyModeOn)
         return;
-    tcsetattr(KeyFd, TCSANOW, &CookedMode);
     KeyModeOn = 0;
+    ApplyMode(QuietOn ? Modes.Quiet : Modes.Found);
+}
+
+void RestoreTerminalMode() {
+    if (!KeyModeOn && !QuietOn)
+        return;
+    KeyModeOn = 0;
+    QuietOn = 0;
+    ApplyMode(Modes.Found);
+}
+
+bool AskCursorPosition(int OutputFd, int& Row, int& Column, Text& TypedAhead) {
+    if (!Modes.Known || !InForeground())
+        return false;
+    ApplyMode(Modes.Polling);
+    WriteAll(OutputFd, "\x1b[6n", 4);
+    const long long Deadline = MonotonicNanoseconds() + PositionWaitMilliseconds * 1'000'000LL;
+    Text Bytes;
+    std::size_t Report = 0;
+    bool Answered = false;
+    for (;;) {
+        const long long Left = (Deadline - MonotonicNanoseconds()) / 1'000'000;
+        char Byte;
+        if (Left <= 0 || !ReadByteWithin(static_cast<int>(Left), Byte))
+            break;
+        Bytes += Byte;
+        if (EndsWithPositionReport(Bytes, Row, Column, Report)) {
+            Answered = true;
+            break;
+        }
+    }
+    TypedAhead.append(Bytes, 0, Answered ? Report : Bytes.size());
+    ApplyConsoleMode();
+    if (!KeyModeOn && !QuietOn)
+        ApplyMode(Modes.Found);
+    return Answered;
 }
 
 void IgnoreBrokenPipes() {
@@ -91,6 +230,16 @@ void InstallProcessHandlers(void (*WayOut)()) {
     }
 }
 
+void InstallJobControl() {
+    if (!Modes.Known)
+        return;
+    InstallStopHandler();
+    struct sigaction OnContinue {};
+    OnContinue.sa_handler = OnContinueSignal;
+    sigemptyset(&OnContinue.sa_mask);
+    sigaction(SIGCONT, &OnContinue, nullptr);
+}
+
 ConsoleCall::ConsoleCall() {
     if (CallDepth++ == 0)
         InsideCall = 1;
@@ -102,6 +251,10 @@ ConsoleCall::~ConsoleCall() {
     InsideCall = 0;
     if (HeldSignal)
         EndBySignal(HeldSignal);
+    if (HeldStop)
+        StopNow();
+    if (HeldContinue)
+        GoOnNow();
 }
 
 int HeldEndingSignal() {
@@ -116,10 +269,17 @@ bool ProcessEnding() {
     return Ending != 0;
 }
 
+bool TakeContinued() {
+    if (!Continued)
+        return false;
+    Continued = 0;
+    return true;
+}
+
 void EndBySignal(int Signal) {
     if (!Ending) {
         Ending = 1;
-        LeaveKeyMode();
+        RestoreTerminalMode();
         SendOwedNow();
     }
     std::signal(Signal, SIG_DFL);

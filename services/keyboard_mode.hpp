@@ -1,20 +1,35 @@
 #pragma once
 
+#include "services/text.hpp"
+
 namespace zank {
 
-// The terminal's keyboard mode for polling: keys one at a time, not echoed, no waiting.
-void EnterKeyMode(int Fd);
-// Back to the mode that the terminal had before.
+// The keyboard's terminal and its modes. The mode found at start is restored at the end; in
+// between the terminal rests in it, or in it with echo off (Quiet), and a key poll puts it in
+// the polling mode: keys one at a time, not echoed, no waiting. Without a terminal (Fd not one)
+// every mode change does nothing.
+void AdoptTerminal(int Fd, bool Quiet);
+void EnterKeyMode();
 void LeaveKeyMode();
+// The mode found at start, for good: the end of the console.
+void RestoreTerminalMode();
 
-// Signals that end the process (interrupt, termination, hang-up, quit) leave the keyboard mode
-// and send what the console owes (WayOut) before the process ends by them; so does the
+// Asks the terminal on OutputFd where its cursor stands, waiting for the answer on the adopted
+// terminal for about 100 ms; false without an answer. Bytes that come before the answer were
+// typed ahead and are added to TypedAhead.
+bool AskCursorPosition(int OutputFd, int& Row, int& Column, Text& TypedAhead);
+
+// Signals that end the process (interrupt, termination, hang-up, quit) restore the terminal's
+// mode and send what the console owes (WayOut) before the process ends by them; so does the
 // process's exit and a terminate.
 void InstallProcessHandlers(void (*WayOut)());
+// With a terminal adopted: a stop (Ctrl-Z) puts it back in the mode found at start before the
+// process stops; going on again puts it back in the console's mode.
+void InstallJobControl();
 // A write to a closed pipe is refused instead of ending the process.
 void IgnoreBrokenPipes();
 
-// Marks a console call in progress: a signal that ends the process waits for its end.
+// Marks a console call in progress: a signal that ends or stops the process waits for its end.
 struct ConsoleCall {
     ConsoleCall();
     ~ConsoleCall();
@@ -27,7 +42,9 @@ int HeldEndingSignal();
 bool EndingSignalHeld();
 // Whether the process is on its way out by a signal.
 bool ProcessEnding();
-// Leaves the keyboard mode, sends what is owed, and ends the process by Signal.
+// Restores the terminal's mode, sends what is owed, and ends the process by Signal.
 void EndBySignal(int Signal);
+// Whether the process went on after a stop since the last call; clears the mark.
+bool TakeContinued();
 
 } // namespace zank

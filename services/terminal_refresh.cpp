@@ -27,14 +27,28 @@ bool CellsKnown(const TerminalView& Shown, int Row, int From, int To) {
     return true;
 }
 
+void EmitPosition(OutputBlock& Block, int Row, int Column) {
+    EmitBytes(Block, "\x1b[");
+    EmitDecimal(Block, Row);
+    EmitByte(Block, ';');
+    EmitDecimal(Block, Column);
+    EmitByte(Block, 'H');
+}
+
 // Column first, so that a pending wrap is always settled before the row changes.
 void MoveTerminalTo(TerminalView& Shown, OutputBlock& Block, int Row, int Column) {
     if (Shown.Row == Row && Shown.Column == Column)
         return;
-    if (Shown.Row == Row && Column > Shown.Column && Column - Shown.Column <= 3 &&
-        CellsKnown(Shown, Row, Shown.Column, Column)) {
+    if (Shown.Row == Row && Shown.Column >= 1 && Column > Shown.Column &&
+        Column - Shown.Column <= 3 && CellsKnown(Shown, Row, Shown.Column, Column)) {
         for (; Shown.Column < Column; ++Shown.Column)
             EmitGlyph(Block, static_cast<unsigned char>(Shown.Rows[Row - 1][Shown.Column - 1]));
+        return;
+    }
+    if (Shown.Row == 0 || (Shown.Row != Row && Shown.Column != Column && Column != 1)) {
+        EmitPosition(Block, Row, Column);
+        Shown.Row = Row;
+        Shown.Column = Column;
         return;
     }
     if (Shown.Column != Column) {
@@ -53,17 +67,25 @@ void MoveTerminalTo(TerminalView& Shown, OutputBlock& Block, int Row, int Column
     Shown.Row = Row;
 }
 
-// Scrolling goes to the terminal as line ends on its last row, so what scrolls away stays
-// in the terminal's scrollback.
+// The window scrolls on the terminal inside a scroll region of its own rows, which leaves the
+// screen's last row as it stands; what scrolls off the region's top, the screen's top row,
+// goes to the terminal's scrollback. The region is set for the scrolls alone, and setting or
+// resetting it moves the cursor, so the next move goes by row and column.
 void SendScrolls(ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block) {
     const int Count = Window.PendingScrolls;
     if (Count == 0)
         return;
     Window.PendingScrolls = 0;
-    if (Shown.Row != Shown.LastRow)
-        MoveTerminalTo(Shown, Block, Shown.LastRow, 1);
+    EmitBytes(Block, "\x1b[1;");
+    EmitDecimal(Block, Shown.LastRow);
+    EmitByte(Block, 'r');
+    EmitPosition(Block, Shown.LastRow, 1);
     for (int Scroll = 0; Scroll < Count; ++Scroll)
-        EmitBytes(Block, "\r\n");
+        EmitByte(Block, '\n');
+    EmitBytes(Block, "\x1b[r");
+    Shown.Row = 0;
+    Shown.Column = 0;
+    Shown.RegionUsed = true;
     const int Rows = Shown.LastRow;
     const int Kept = Count < Rows ? Rows - Count : 0;
     for (int Row = 0; Row < Rows; ++Row) {
@@ -72,7 +94,6 @@ void SendScrolls(ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block)
         else
             Shown.Rows[Row].fill(BlankCell);
     }
-    Shown.TopRow = Shown.TopRow - Count > 1 ? Shown.TopRow - Count : 1;
 }
 
 void SendGlyph(TerminalView& Shown, OutputBlock& Block, int Row, int Column, Cell Code) {
@@ -113,7 +134,7 @@ void RefreshRow(const ConsoleWindow& Window, TerminalView& Shown, OutputBlock& B
 // The terminal's cursor goes where the window's stands; past the end of a row that means
 // writing column 80 again, so that the terminal's own wrap is pending as well.
 void PlaceTerminalCursor(const ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block) {
-    const int Row = Window.Row > Shown.TopRow ? Window.Row : Shown.TopRow;
+    const int Row = Window.Row;
     if (Window.Column != PastEnd) {
         MoveTerminalTo(Shown, Block, Row, Window.Column);
         return;
@@ -130,13 +151,23 @@ void PlaceTerminalCursor(const ConsoleWindow& Window, TerminalView& Shown, Outpu
 
 } // namespace
 
-void StartTerminalView(TerminalView& Shown, const ConsoleWindow& Window) {
+void StartTerminalView(TerminalView& Shown, const ConsoleWindow& Window, int Row, int Column) {
     Shown = TerminalView{};
-    Shown.Rows = Window.Rows;
+    WindowRow Foreign;
+    Foreign.fill(ForeignCell);
+    Shown.Rows.assign(Window.LastRow, Foreign);
     Shown.LastRow = Window.LastRow;
-    Shown.Row = Window.Row;
-    Shown.Column = Window.Column;
-    Shown.TopRow = Window.LastRow;
+    Shown.Row = Row;
+    Shown.Column = Column >= 1 && Column <= ScreenWidth ? Column : 0;
+}
+
+void ResetScrollRegion(const ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block) {
+    if (!Shown.RegionUsed)
+        return;
+    EmitBytes(Block, "\x1b[r");
+    Shown.Row = 0;
+    Shown.Column = 0;
+    PlaceTerminalCursor(Window, Shown, Block);
 }
 
 void RefreshTerminal(ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block) {
@@ -144,7 +175,7 @@ void RefreshTerminal(ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Bl
         return;
     Window.Changed = false;
     SendScrolls(Window, Shown, Block);
-    for (int Row = Shown.TopRow; Row <= Shown.LastRow; ++Row)
+    for (int Row = 1; Row <= Shown.LastRow; ++Row)
         RefreshRow(Window, Shown, Block, Row);
     if (Window.PendingBell) {
         EmitByte(Block, '\a');
@@ -155,8 +186,7 @@ void RefreshTerminal(ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Bl
 
 void SendBeforeScroll(ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block) {
     const int TopShownRow = 1 + Window.PendingScrolls;
-    const bool TopLost =
-        TopShownRow >= Shown.TopRow && !RowIsShown(Shown, Window.Rows.front(), TopShownRow);
+    const bool TopLost = !RowIsShown(Shown, Window.Rows.front(), TopShownRow);
     const bool LastUnsent =
         !RowIsShown(Shown, Window.Rows.back(), Window.LastRow + Window.PendingScrolls);
     if (TopLost || LastUnsent) {

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <random>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "support/process.hpp"
@@ -20,6 +21,9 @@ namespace {
 using testing::InterpretTerminal;
 using testing::PtySession;
 using testing::SameMode;
+
+// The window of a console that knows no terminal: a 25-row screen less its last row.
+constexpr int WindowRows = DefaultScreenRows - 1;
 
 Text Trimmed(Text Row) {
     Row.erase(Row.find_last_not_of(' ') + 1);
@@ -327,23 +331,36 @@ TEST(Clock, TimeOfDayOrTheInjectedSource) {
     SetClockSource(nullptr);
 }
 
-// The real terminal backend on a pseudo-terminal of this process; output processing off,
-// so the master reads exactly the bytes that the console sent.
+// The real terminal backend on a 25-row pseudo-terminal of this process, its cursor on the
+// last row; output processing off, so the master reads exactly the bytes that the console sent.
 class TerminalBackend : public ::testing::Test {
   protected:
     int Master = -1;
     int Slave = -1;
+    termios Before{};
 
     void SetUp() override {
         winsize Size{};
-        Size.ws_row = 24;
+        Size.ws_row = 25;
         Size.ws_col = 80;
         ASSERT_EQ(openpty(&Master, &Slave, nullptr, nullptr, &Size), 0);
-        termios Mode{};
-        tcgetattr(Slave, &Mode);
-        Mode.c_oflag &= ~OPOST;
-        tcsetattr(Slave, TCSANOW, &Mode);
+        tcgetattr(Slave, &Before);
+        Before.c_oflag &= ~OPOST;
+        tcsetattr(Slave, TCSANOW, &Before);
+        // The terminal answers the console's question where its cursor stands.
+        std::thread Terminal([&] {
+            std::string Request;
+            pollfd Readable{Master, POLLIN, 0};
+            char Byte;
+            while (Request.size() < 4 && poll(&Readable, 1, 2000) > 0 &&
+                   read(Master, &Byte, 1) == 1)
+                Request += Byte;
+            if (Request == "\x1b[6n") {
+                EXPECT_EQ(write(Master, "\x1b[25;1R", 7), 7);
+            }
+        });
         StartConsoleOn(OutputMode::Screen, InputMode::Keyboard, Slave, Slave);
+        Terminal.join();
     }
 
     void TearDown() override {
@@ -354,7 +371,7 @@ class TerminalBackend : public ::testing::Test {
 
     // Everything sent since the last call.
     std::string Sent() {
-        FlushConsole();
+        PauseBriefly(0);
         std::string Bytes;
         pollfd Readable{Master, POLLIN, 0};
         while (poll(&Readable, 1, 50) > 0) {
@@ -512,23 +529,28 @@ TEST_F(TerminalBackend, KeysWithAndWithoutACharacterCode) {
     }
 }
 
-TEST_F(TerminalBackend, PollingModeIsLeftOnTheNextOutputAndAtTheEnd) {
-    termios Before{};
-    tcgetattr(Slave, &Before);
+// Echo is off from start to end; a poll turns off the line editing as well, for keys one at a
+// time, and the next output turns it on again, so keys typed while the program works stay
+// queued for it or the shell.
+TEST_F(TerminalBackend, TheModesFromStartToEnd) {
+    const auto ModeNow = [&] {
+        termios Now{};
+        tcgetattr(Slave, &Now);
+        return Now;
+    };
+    termios Quiet = Before;
+    Quiet.c_lflag &= ~ECHO;
+    EXPECT_TRUE(SameMode(ModeNow(), Quiet));
     PollKey();
-    termios Polling{};
-    tcgetattr(Slave, &Polling);
+    const termios Polling = ModeNow();
     EXPECT_EQ(Polling.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_EQ(Polling.c_cc[VMIN], 0);
     EXPECT_EQ(Polling.c_cc[VTIME], 0);
     PrintText("x");
-    termios After{};
-    tcgetattr(Slave, &After);
-    EXPECT_TRUE(SameMode(Before, After));
+    EXPECT_TRUE(SameMode(ModeNow(), Quiet));
     PollKey();
     FlushConsole();
-    tcgetattr(Slave, &After);
-    EXPECT_TRUE(SameMode(Before, After));
+    EXPECT_TRUE(SameMode(ModeNow(), Before));
 }
 
 // A process polling the keyboard that a signal ends.
@@ -548,6 +570,7 @@ TEST(TerminalSignals, TheModeIsRestoredWhenASignalEndsThePolling) {
     };
     for (const Case& Each : {Case{"interrupt key", SIGINT}, Case{"termination", SIGTERM}}) {
         PtySession Session(PollUntilEnded);
+        ASSERT_TRUE(Session.WaitForOutput("polling"));
         ASSERT_TRUE(Session.WaitUntil([&] { return (Session.Mode().c_lflag & ICANON) == 0; }));
         if (Each.Signal == SIGINT)
             Session.SendKeys("\x03");
