@@ -50,8 +50,47 @@ bool DrivesTerminal() {
     return Console.Output == OutputMode::Screen;
 }
 
+int TerminalRows(int Fd) {
+    winsize Size{};
+    if (ioctl(Fd, TIOCGWINSZ, &Size) != 0 || Size.ws_row == 0)
+        return DefaultScreenRows;
+    return Size.ws_row < FewestScreenRows ? FewestScreenRows : Size.ws_row;
+}
+
+bool SameTerminal(int OutputFd, int InputFd) {
+    struct stat Output {};
+    struct stat Input {};
+    return isatty(OutputFd) && isatty(InputFd) && fstat(OutputFd, &Output) == 0 &&
+           fstat(InputFd, &Input) == 0 && Output.st_rdev == Input.st_rdev;
+}
+
+// Where the terminal's cursor stands, asked of it when the keyboard is the same terminal;
+// otherwise, or without an answer, on the screen's last row.
+void FindTerminalCursor(int& Row, int& Column) {
+    Row = Console.ScreenRows;
+    Column = 1;
+    const int OutputFd = Console.Block.Fd;
+    if (Console.Input == InputMode::Keyboard && SameTerminal(OutputFd, Console.InputFd) &&
+        AskCursorPosition(OutputFd, Row, Column, Console.KeyBytes))
+        Row = Row < Console.ScreenRows ? Row : Console.ScreenRows;
+}
+
+// After a stop the shell has written to the terminal: the window goes on from where the
+// cursor stands now, the row that it was writing drawn again there.
+void TakeTerminalAgain() {
+    int Row = 0;
+    int Column = 0;
+    FindTerminalCursor(Row, Column);
+    MoveWindowTo(Console.Window, Row);
+    const bool RegionUsed = Console.Shown.RegionUsed;
+    StartTerminalView(Console.Shown, Console.Window, Row, Column);
+    Console.Shown.RegionUsed = RegionUsed;
+}
+
 // Everything the console owes goes to the terminal or the stream now.
 void SendOwed() {
+    if (DrivesTerminal() && TakeContinued())
+        TakeTerminalAgain();
     if (DrivesTerminal())
         RefreshTerminal(Console.Window, Console.Shown, Console.Block);
     WriteBlock(Console.Block);
@@ -71,20 +110,6 @@ void SendEverything() {
         ResetScrollRegion(Console.Window, Console.Shown, Console.Block);
         WriteBlock(Console.Block);
     }
-}
-
-int TerminalRows(int Fd) {
-    winsize Size{};
-    if (ioctl(Fd, TIOCGWINSZ, &Size) != 0 || Size.ws_row == 0)
-        return DefaultScreenRows;
-    return Size.ws_row < FewestScreenRows ? FewestScreenRows : Size.ws_row;
-}
-
-bool SameTerminal(int OutputFd, int InputFd) {
-    struct stat Output {};
-    struct stat Input {};
-    return isatty(OutputFd) && isatty(InputFd) && fstat(OutputFd, &Output) == 0 &&
-           fstat(InputFd, &Input) == 0 && Output.st_rdev == Input.st_rdev;
 }
 
 void SendRowsBeforeScroll() {
@@ -248,7 +273,7 @@ void StartConsole() {
     InstallProcessHandlers(SendEverything);
     StartConsoleOn(isatty(1) ? OutputMode::Screen : OutputMode::Stream,
                    isatty(0) ? InputMode::Keyboard : InputMode::Stream, 1, 0);
-    InstallJobControl();
+    InstallJobControl(ConsoleOutputMode() == OutputMode::Screen);
 }
 
 void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd) {
@@ -268,9 +293,9 @@ void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputF
     Console.ScreenRows = Screen ? TerminalRows(OutputFd) : DefaultScreenRows;
     int Row = Console.ScreenRows;
     int Column = 1;
-    if (Screen && Keyboard && SameTerminal(OutputFd, InputFd) &&
-        AskCursorPosition(OutputFd, Row, Column, Console.KeyBytes))
-        Row = Row < Console.ScreenRows ? Row : Console.ScreenRows;
+    if (Screen)
+        FindTerminalCursor(Row, Column);
+    TakeContinued();
     StartWindow(Console.Window, Console.ScreenRows, Row, Column);
     if (Screen)
         Console.Window.BeforeScroll = SendRowsBeforeScroll;

@@ -70,6 +70,16 @@ void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartC
     }
 }
 
+void MoveWindowTo(ConsoleWindow& Window, int StartRow) {
+    const WindowRow Kept = Window.Rows[Window.Row - 1];
+    for (WindowRow& Row : Window.Rows)
+        Row.fill(ForeignCell);
+    Window.PendingScrolls = StartRow > Window.LastRow ? 1 : 0;
+    Window.Row = StartRow < 1 ? 1 : StartRow > Window.LastRow ? Window.LastRow : StartRow;
+    Window.Rows[Window.Row - 1] = Kept;
+    Window.Changed = true;
+}
+
 void WindowLineEnd(ConsoleWindow& Window) {
     if (Window.Row >= Window.LastRow)
         ScrollWindow(Window);

@@ -38,6 +38,9 @@ struct ConsoleWindow {
 // where the terminal's stood; on the screen's last row the window first scrolls up one row and
 // the cursor goes to the window's last row.
 void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartColumn);
+// The window goes on from row StartRow of the screen: the cursor's row goes there, with what it
+// holds, and every other row is the terminal's again.
+void MoveWindowTo(ConsoleWindow& Window, int StartRow);
 // The line-wrap rule: a control character acts, any other is placed at the cursor.
 void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code);
 // A text without control bytes that fits into the rest of the row, at once; false otherwise.

@@ -230,8 +230,8 @@ void InstallProcessHandlers(void (*WayOut)()) {
     }
 }
 
-void InstallJobControl() {
-    if (!Modes.Known)
+void InstallJobControl(bool Screen) {
+    if (!Modes.Known && !Screen)
         return;
     InstallStopHandler();
     struct sigaction OnContinue {};

@@ -24,8 +24,9 @@ bool AskCursorPosition(int OutputFd, int& Row, int& Column, Text& TypedAhead);
 // process's exit and a terminate.
 void InstallProcessHandlers(void (*WayOut)());
 // With a terminal adopted: a stop (Ctrl-Z) puts it back in the mode found at start before the
-// process stops; going on again puts it back in the console's mode.
-void InstallJobControl();
+// process stops; going on again puts it back in the console's mode. Going on is marked for
+// the screen (Screen) or the terminal's mode.
+void InstallJobControl(bool Screen);
 // A write to a closed pipe is refused instead of ending the process.
 void IgnoreBrokenPipes();
 
