@@ -87,10 +87,18 @@ void TakeTerminalAgain() {
     Console.Shown.RegionUsed = RegionUsed;
 }
 
+// A console call: a signal that ends or stops the process waits for its end; after a stop,
+// the terminal is taken again before anything else.
+struct CallOnTerminal {
+    ConsoleCall Held;
+    CallOnTerminal() {
+        if (DrivesTerminal() && TakeContinued())
+            TakeTerminalAgain();
+    }
+};
+
 // Everything the console owes goes to the terminal or the stream now.
 void SendOwed() {
-    if (DrivesTerminal() && TakeContinued())
-        TakeTerminalAgain();
     if (DrivesTerminal())
         RefreshTerminal(Console.Window, Console.Shown, Console.Block);
     WriteBlock(Console.Block);
@@ -218,7 +226,7 @@ bool KeyboardIsTerminal() {
 } // namespace
 
 void PrintText(TextView s) {
-    ConsoleCall Call;
+    CallOnTerminal Call;
     if (s.empty())
         return;
     LeaveKeyMode();
@@ -230,7 +238,7 @@ void PrintText(TextView s) {
 }
 
 void PrintLine(TextView s) {
-    ConsoleCall Call;
+    CallOnTerminal Call;
     PrintText(s);
     LeaveKeyMode();
     LineEnd();
@@ -246,7 +254,7 @@ int CursorColumn() {
 }
 
 void MoveToColumn(int Column) {
-    ConsoleCall Call;
+    CallOnTerminal Call;
     if (Column < 1 || Column > ScreenWidth)
         Raise(IllegalFunctionCall);
     Console.Window.Column = Column;
@@ -258,7 +266,7 @@ void MoveToColumn(int Column) {
 }
 
 Text PollKey() {
-    ConsoleCall Call;
+    CallOnTerminal Call;
     // Keyboard mode comes before the owed output, so a key pressed as soon as a prompt
     // shows is not echoed.
     if (KeyboardIsTerminal())
@@ -305,7 +313,7 @@ void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputF
 }
 
 void FlushConsole() {
-    ConsoleCall Call;
+    CallOnTerminal Call;
     SendEverything();
 }
 
@@ -319,7 +327,7 @@ InputMode ConsoleInputMode() {
 
 void PauseBriefly(int Milliseconds) {
     {
-        ConsoleCall Call;
+        CallOnTerminal Call;
         SendOwed();
     }
     SleepMilliseconds(Milliseconds);
@@ -331,7 +339,7 @@ void WaitForKey() {
         return;
     }
     {
-        ConsoleCall Call;
+        CallOnTerminal Call;
         EnterKeyMode();
         SendOwed();
     }
@@ -341,7 +349,7 @@ void WaitForKey() {
         if (Waiting < 0)
             return;
         if (Waiting > 0) {
-            ConsoleCall Call;
+            CallOnTerminal Call;
             TakeTerminalKey(); // nothing to take: the terminal has hung up
             return;
         }

@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -383,6 +386,92 @@ std::vector<std::string> ScreenImage::AllRows() const {
     for (const std::u32string& Row : Rows)
         All.push_back(Trimmed(Row));
     return All;
+}
+
+// ---- The pyte emulator ----
+
+namespace {
+
+// Debian's python3, which has its python3-pyte, before another one on the path.
+const char* Python() {
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+// Runs Python with Arguments, Input on its standard input; its standard output and status.
+int RunPython(const std::vector<std::string>& Arguments, const std::string& Input,
+              std::string& Output) {
+    int ToChild[2];
+    int FromChild[2];
+    if (pipe(ToChild) != 0 || pipe(FromChild) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t Child = fork();
+    if (Child == 0) {
+        dup2(ToChild[0], 0);
+        dup2(FromChild[1], 1);
+        const int Null = open("/dev/null", O_WRONLY);
+        dup2(Null, 2);
+        close(ToChild[1]);
+        close(FromChild[0]);
+        std::vector<char*> Argv{const_cast<char*>(Python())};
+        for (const std::string& Each : Arguments)
+            Argv.push_back(const_cast<char*>(Each.c_str()));
+        Argv.push_back(nullptr);
+        execvp(Argv[0], Argv.data());
+        _exit(127);
+    }
+    close(ToChild[0]);
+    close(FromChild[1]);
+    std::size_t Sent = 0;
+    while (Sent < Input.size()) {
+        const ssize_t Count = write(ToChild[1], Input.data() + Sent, Input.size() - Sent);
+        if (Count <= 0)
+            break;
+        Sent += static_cast<std::size_t>(Count);
+    }
+    close(ToChild[1]);
+    char Block[4096];
+    for (ssize_t Count; (Count = read(FromChild[0], Block, sizeof Block)) > 0;)
+        Output.append(Block, static_cast<std::size_t>(Count));
+    close(FromChild[0]);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    return StatusOf(Status);
+}
+
+std::vector<std::string> TakeRows(std::istringstream& Lines, const char* Heading) {
+    std::string Line;
+    std::getline(Lines, Line);
+    if (Line.rfind(Heading, 0) != 0)
+        throw std::runtime_error(std::string("pyte_screen.py: no ") + Heading);
+    const int Count = std::stoi(Line.substr(std::strlen(Heading)));
+    std::vector<std::string> Rows(static_cast<std::size_t>(Count));
+    for (std::string& Row : Rows)
+        std::getline(Lines, Row);
+    return Rows;
+}
+
+} // namespace
+
+bool PyteAvailable() {
+    std::string Ignored;
+    return RunPython({"-c", "import pyte"}, "", Ignored) == 0;
+}
+
+EmulatedScreen EmulateTerminal(const std::string& Bytes, int Rows) {
+    const std::string Script =
+        (std::filesystem::path(__FILE__).parent_path() / "pyte_screen.py").string();
+    std::string Output;
+    if (RunPython({Script, std::to_string(Rows)}, Bytes, Output) != 0)
+        throw std::runtime_error("pyte_screen.py failed");
+    std::istringstream Lines(Output);
+    EmulatedScreen Screen;
+    std::string Cursor;
+    std::getline(Lines, Cursor);
+    if (std::sscanf(Cursor.c_str(), "cursor %d %d", &Screen.Row, &Screen.Column) != 2)
+        throw std::runtime_error("pyte_screen.py: no cursor");
+    Screen.History = TakeRows(Lines, "history ");
+    Screen.Rows = TakeRows(Lines, "screen ");
+    return Screen;
 }
 
 } // namespace zank::testing

@@ -94,4 +94,17 @@ ScreenImage InterpretTerminal(const std::string& Output, int StartRow = 25, int 
 
 std::string Utf8(const std::u32string& Text);
 
+// What an independent terminal emulator (pyte, run by python3) shows after some bytes.
+struct EmulatedScreen {
+    std::vector<std::string> Rows; // the screen's rows from the top, UTF-8, trailing blanks dropped
+    std::vector<std::string> History; // the rows that scrolled off its top, the oldest first
+    int Row = 0;                      // the cursor, from 1
+    int Column = 0;
+};
+
+// Whether python3 with the pyte module can be run here.
+bool PyteAvailable();
+// The screen of a pyte terminal of Rows rows and 80 columns after Bytes.
+EmulatedScreen EmulateTerminal(const std::string& Bytes, int Rows);
+
 } // namespace zank::testing
