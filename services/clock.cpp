@@ -28,12 +28,6 @@ void SetClockSource(std::function<float()> Source) {
     ClockSource = std::move(Source);
 }
 
-long long MonotonicNanoseconds() {
-    timespec Now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &Now);
-    return Now.tv_sec * 1'000'000'000LL + Now.tv_nsec;
-}
-
 void SleepMilliseconds(int Milliseconds) {
     if (Milliseconds <= 0)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <functional>
 
 namespace zank {
@@ -10,7 +11,11 @@ float ClockSeconds();
 void SetClockSource(std::function<float()> Source);
 
 // A steady clock in nanoseconds, as coarse as the system keeps it cheaply.
-long long MonotonicNanoseconds();
+inline long long MonotonicNanoseconds() {
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &Now);
+    return Now.tv_sec * 1'000'000'000LL + Now.tv_nsec;
+}
 void SleepMilliseconds(int Milliseconds);
 
 } // namespace zank

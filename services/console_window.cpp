@@ -131,16 +131,4 @@ void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code) {
     MarkChanged(Window);
 }
 
-bool WritePlainWindowText(ConsoleWindow& Window, TextView s) {
-    if (Window.Column == PastEnd ||
-        static_cast<std::size_t>(ScreenWidth - Window.Column + 1) < s.size() || HoldsControlByte(s))
-        return false;
-    Cell* const Cells = Window.Rows[Window.Row - 1].data() + Window.Column - 1;
-    for (std::size_t At = 0; At < s.size(); ++At)
-        Cells[At] = static_cast<unsigned char>(s[At]);
-    Window.Column += static_cast<int>(s.size());
-    MarkChanged(Window);
-    return true;
-}
-
 } // namespace zank

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/console.hpp"
+#include "services/console_output.hpp"
 
 namespace zank {
 
@@ -44,7 +45,17 @@ void MoveWindowTo(ConsoleWindow& Window, int StartRow);
 // The line-wrap rule: a control character acts, any other is placed at the cursor.
 void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code);
 // A text without control bytes that fits into the rest of the row, at once; false otherwise.
-bool WritePlainWindowText(ConsoleWindow& Window, TextView s);
+inline bool WritePlainWindowText(ConsoleWindow& Window, TextView s) {
+    if (Window.Column == PastEnd ||
+        static_cast<std::size_t>(ScreenWidth - Window.Column + 1) < s.size() || HoldsControlByte(s))
+        return false;
+    Cell* const Cells = Window.Rows[Window.Row - 1].data() + Window.Column - 1;
+    for (std::size_t At = 0; At < s.size(); ++At)
+        Cells[At] = static_cast<unsigned char>(s[At]);
+    Window.Column += static_cast<int>(s.size());
+    Window.Changed = true;
+    return true;
+}
 void WindowLineEnd(ConsoleWindow& Window);
 
 } // namespace zank

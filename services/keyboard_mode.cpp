@@ -29,15 +29,11 @@ struct TerminalModes {
 };
 
 TerminalModes Modes;
-volatile std::sig_atomic_t KeyModeOn = 0;
 volatile std::sig_atomic_t QuietOn = 0;
-volatile std::sig_atomic_t InsideCall = 0;
 volatile std::sig_atomic_t HeldSignal = 0;
 volatile std::sig_atomic_t HeldStop = 0;
 volatile std::sig_atomic_t HeldContinue = 0;
-volatile std::sig_atomic_t Continued = 0;
 volatile std::sig_atomic_t Ending = 0;
-int CallDepth = 0;
 void (*SendWhatIsOwed)() = nullptr;
 constexpr std::array EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -93,30 +89,33 @@ void StopNow() {
 void GoOnNow() {
     const int SavedErrno = errno;
     HeldContinue = 0;
-    Continued = 1;
+    GoneOnAfterStop = 1;
     ApplyConsoleMode();
     errno = SavedErrno;
 }
 
 extern "C" void OnStopSignal(int) {
-    if (InsideCall) {
+    if (InsideConsoleCall) {
         HeldStop = 1;
+        SignalHeld = 1;
         return;
     }
     StopNow();
 }
 
 extern "C" void OnContinueSignal(int) {
-    if (InsideCall) {
+    if (InsideConsoleCall) {
         HeldContinue = 1;
+        SignalHeld = 1;
         return;
     }
     GoOnNow();
 }
 
 extern "C" void OnEndingSignal(int Signal) {
-    if (InsideCall) {
+    if (InsideConsoleCall) {
         HeldSignal = Signal;
+        SignalHeld = 1;
         return;
     }
     EndBySignal(Signal);
@@ -166,9 +165,7 @@ void EnterKeyMode() {
     ApplyMode(Modes.Polling);
 }
 
-void LeaveKeyMode() {
-    if (!KeyModeOn)
-        return;
+void ReturnFromKeyMode() {
     KeyModeOn = 0;
     ApplyMode(QuietOn ? Modes.Quiet : Modes.Found);
 }
@@ -240,15 +237,8 @@ void InstallJobControl(bool Screen) {
     sigaction(SIGCONT, &OnContinue, nullptr);
 }
 
-ConsoleCall::ConsoleCall() {
-    if (CallDepth++ == 0)
-        InsideCall = 1;
-}
-
-ConsoleCall::~ConsoleCall() {
-    if (--CallDepth > 0)
-        return;
-    InsideCall = 0;
+void TakeHeldSignals() {
+    SignalHeld = 0;
     if (HeldSignal)
         EndBySignal(HeldSignal);
     if (HeldStop)
@@ -267,13 +257,6 @@ bool EndingSignalHeld() {
 
 bool ProcessEnding() {
     return Ending != 0;
-}
-
-bool TakeContinued() {
-    if (!Continued)
-        return false;
-    Continued = 0;
-    return true;
 }
 
 void EndBySignal(int Signal) {

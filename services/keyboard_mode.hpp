@@ -1,8 +1,17 @@
 #pragma once
 
+#include <csignal>
+
 #include "services/text.hpp"
 
 namespace zank {
+
+// The state that signal handlers share with every console call, which looks at it inline.
+inline volatile std::sig_atomic_t KeyModeOn = 0;
+inline volatile std::sig_atomic_t InsideConsoleCall = 0;
+inline volatile std::sig_atomic_t SignalHeld = 0;
+inline volatile std::sig_atomic_t GoneOnAfterStop = 0;
+inline int ConsoleCallDepth = 0;
 
 // The keyboard's terminal and its modes. The mode found at start is restored at the end; in
 // between the terminal rests in it, or in it with echo off (Quiet), and a key poll puts it in
@@ -10,7 +19,11 @@ namespace zank {
 // every mode change does nothing.
 void AdoptTerminal(int Fd, bool Quiet);
 void EnterKeyMode();
-void LeaveKeyMode();
+void ReturnFromKeyMode();
+inline void LeaveKeyMode() {
+    if (KeyModeOn)
+        ReturnFromKeyMode();
+}
 // The mode found at start, for good: the end of the console.
 void RestoreTerminalMode();
 
@@ -31,9 +44,19 @@ void InstallJobControl(bool Screen);
 void IgnoreBrokenPipes();
 
 // Marks a console call in progress: a signal that ends or stops the process waits for its end.
+void TakeHeldSignals();
 struct ConsoleCall {
-    ConsoleCall();
-    ~ConsoleCall();
+    ConsoleCall() {
+        if (ConsoleCallDepth++ == 0)
+            InsideConsoleCall = 1;
+    }
+    ~ConsoleCall() {
+        if (--ConsoleCallDepth > 0)
+            return;
+        InsideConsoleCall = 0;
+        if (SignalHeld)
+            TakeHeldSignals();
+    }
     ConsoleCall(const ConsoleCall&) = delete;
     ConsoleCall& operator=(const ConsoleCall&) = delete;
 };
@@ -46,6 +69,11 @@ bool ProcessEnding();
 // Restores the terminal's mode, sends what is owed, and ends the process by Signal.
 void EndBySignal(int Signal);
 // Whether the process went on after a stop since the last call; clears the mark.
-bool TakeContinued();
+inline bool TakeContinued() {
+    if (!GoneOnAfterStop)
+        return false;
+    GoneOnAfterStop = 0;
+    return true;
+}
 
 } // namespace zank
