@@ -54,5 +54,32 @@ TEST(KeyDecoding, OneKeystrokeFromTheFrontOfTheBytes) {
     EXPECT_EQ(DecodeKeystroke(""), "");
 }
 
+TEST(KeyDecoding, ThePositionReportAtTheEndOfTheBytes) {
+    struct Case {
+        Text Bytes;
+        bool Found;
+        int Row, Column;
+        std::size_t Start;
+    };
+    const Case Cases[] = {
+        {"\x1b[25;1R", true, 25, 1, 0},  {"ab\x1b[12;80R", true, 12, 80, 2},
+        {"\x1b[1;1", false, 0, 0, 0},    {"\x1b[;1R", false, 0, 0, 0},
+        {"[25;1R", false, 0, 0, 0},      {"\x1b[25R", false, 0, 0, 0},
+        {"\x1b[25;1Rx", false, 0, 0, 0}, {"\x1bO25;1R", false, 0, 0, 0},
+    };
+    for (const Case& Each : Cases) {
+        int Row = 0;
+        int Column = 0;
+        std::size_t Start = 0;
+        EXPECT_EQ(EndsWithPositionReport(Each.Bytes, Row, Column, Start), Each.Found)
+            << testing::PrintToString(Each.Bytes);
+        if (Each.Found) {
+            EXPECT_EQ(Row, Each.Row);
+            EXPECT_EQ(Column, Each.Column);
+            EXPECT_EQ(Start, Each.Start);
+        }
+    }
+}
+
 } // namespace
 } // namespace zank
