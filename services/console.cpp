@@ -110,14 +110,19 @@ void KeepDisplayCurrent() {
         SendOwed();
 }
 
-// The way out: what is owed, the scroll region reset, and the terminal's mode as found.
+// The way out: what is owed, the scroll region reset, the keys typed ahead and not taken
+// back in the terminal's queue (while it does not echo them), and the terminal's mode as found.
 void SendEverything() {
-    RestoreTerminalMode();
     SendOwed();
     if (DrivesTerminal()) {
         ResetScrollRegion(Console.Window, Console.Shown, Console.Block);
         WriteBlock(Console.Block);
     }
+    if (!Console.KeyBytes.empty()) {
+        GiveBackKeys(Console.KeyBytes);
+        Console.KeyBytes.clear();
+    }
+    RestoreTerminalMode();
 }
 
 void SendRowsBeforeScroll() {

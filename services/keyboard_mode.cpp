@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,6 +67,7 @@ extern "C" void OnStopSignal(int);
 void InstallStopHandler() {
     struct sigaction OnStop {};
     OnStop.sa_handler = OnStopSignal;
+    OnStop.sa_flags = SA_RESTART;
     sigemptyset(&OnStop.sa_mask);
     sigaction(SIGTSTP, &OnStop, nullptr);
 }
@@ -133,9 +135,11 @@ void OnExit() {
 
 bool ReadByteWithin(int Milliseconds, char& Byte) {
     pollfd Readable{Modes.Fd, POLLIN, 0};
-    if (poll(&Readable, 1, Milliseconds) <= 0)
-        return false;
-    return read(Modes.Fd, &Byte, 1) == 1;
+    int Ready = 0;
+    do
+        Ready = poll(&Readable, 1, Milliseconds);
+    while (Ready < 0 && errno == EINTR);
+    return Ready > 0 && read(Modes.Fd, &Byte, 1) == 1;
 }
 
 } // namespace
@@ -148,7 +152,7 @@ void AdoptTerminal(int Fd, bool Quiet) {
     if (!Modes.Known)
         return;
     Modes.Quiet = Modes.Found;
-    Modes.Quiet.c_lflag &= ~ECHO;
+    Modes.Quiet.c_lflag &= ~(ECHO | ECHONL);
     Modes.Polling = Modes.Quiet;
     Modes.Polling.c_lflag &= ~ICANON;
     Modes.Polling.c_iflag &= ~ICRNL;
@@ -205,6 +209,15 @@ bool AskCursorPosition(int OutputFd, int& Row, int& Column, Text& TypedAhead) {
     return Answered;
 }
 
+bool GiveBackKeys(TextView Bytes) {
+    if (!Modes.Known || !InForeground())
+        return false;
+    for (const char Byte : Bytes)
+        if (ioctl(Modes.Fd, TIOCSTI, &Byte) != 0)
+            return false;
+    return true;
+}
+
 void IgnoreBrokenPipes() {
     struct sigaction Ignore {};
     Ignore.sa_handler = SIG_IGN;
@@ -233,6 +246,7 @@ void InstallJobControl(bool Screen) {
     InstallStopHandler();
     struct sigaction OnContinue {};
     OnContinue.sa_handler = OnContinueSignal;
+    OnContinue.sa_flags = SA_RESTART;
     sigemptyset(&OnContinue.sa_mask);
     sigaction(SIGCONT, &OnContinue, nullptr);
 }

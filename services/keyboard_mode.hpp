@@ -32,6 +32,10 @@ void RestoreTerminalMode();
 // typed ahead and are added to TypedAhead.
 bool AskCursorPosition(int OutputFd, int& Row, int& Column, Text& TypedAhead);
 
+// Puts keys typed ahead, and not taken, back into the terminal's queue for the next program,
+// where the system allows it; false where it does not.
+bool GiveBackKeys(TextView Bytes);
+
 // Signals that end the process (interrupt, termination, hang-up, quit) restore the terminal's
 // mode and send what the console owes (WayOut) before the process ends by them; so does the
 // process's exit and a terminate.

@@ -503,5 +503,48 @@ TEST(ScreenRun, KeysTypedWithTheKeyThatEndsTheWaitStayForTheShell) {
     EXPECT_EQ(Waiting, "ab");
 }
 
+// Keys typed before a sort run starts come before the terminal's answer to where its cursor
+// stands; the run takes no key, so it puts them back for the shell (where the system lets a
+// program do that).
+TEST(ScreenRun, KeysTypedAheadOfASortRunStayForTheShell) {
+    if (geteuid() != 0 && ReadFile("/proc/sys/dev/tty/legacy_tiocsti").rfind("0", 0) == 0)
+        GTEST_SKIP() << "this system lets no program put keys back (dev.tty.legacy_tiocsti = 0)";
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", CrLfLines({"Hello world", "Apple pie"}));
+    int Gate[2];
+    ASSERT_EQ(pipe(Gate), 0);
+    PtySession Session([&] {
+        close(Gate[1]);
+        char Go;
+        if (read(Gate[0], &Go, 1) != 1 || chdir(Dir.Path.c_str()) != 0)
+            return 127;
+        ExecZank({"tags.txt"});
+    });
+    close(Gate[0]);
+    // Typed while the terminal does not echo, as a shell's line editor reads them.
+    termios Quiet = Session.Before;
+    Quiet.c_lflag &= ~ECHO;
+    tcsetattr(Session.Slave, TCSANOW, &Quiet);
+    Session.SendKeys("ls\r");
+    ASSERT_EQ(write(Gate[1], "g", 1), 1);
+    close(Gate[1]);
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_NE(Run.Output.find("ZANK took "), std::string::npos);
+    EXPECT_TRUE(SameMode(Run.After, Quiet));
+    EXPECT_EQ(Run.Output.find("ls"), std::string::npos) << "not echoed";
+    termios Reading = Run.After;
+    Reading.c_lflag &= ~ICANON;
+    Reading.c_cc[VMIN] = 0;
+    Reading.c_cc[VTIME] = 0;
+    tcsetattr(Session.Slave, TCSANOW, &Reading);
+    std::string Waiting;
+    pollfd Readable{Session.Slave, POLLIN, 0};
+    char Byte;
+    while (poll(&Readable, 1, 200) > 0 && read(Session.Slave, &Byte, 1) == 1)
+        Waiting += Byte;
+    EXPECT_EQ(Waiting, "ls\n");
+}
+
 } // namespace
 } // namespace zank::testing
