@@ -348,16 +348,18 @@ void WaitForKey() {
         EnterKeyMode();
         SendOwed();
     }
-    // The wait itself is outside any call, so a signal ends or stops the process at once.
+    // The wait itself is outside any call, so a signal ends or stops the process at once;
+    // after a stop the screen is brought up to date where the terminal then stands.
     for (;;) {
         const int Waiting = AwaitKey();
+        CallOnTerminal Call;
         if (Waiting < 0)
             return;
         if (Waiting > 0) {
-            CallOnTerminal Call;
-            TakeTerminalKey(); // nothing to take: the terminal has hung up
+            TakeTerminalKey(); // one key; none when the terminal has hung up
             return;
         }
+        SendOwed();
     }
 }
 

@@ -61,7 +61,7 @@ void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartC
     WindowRow Foreign;
     Foreign.fill(ForeignCell);
     Window.Rows.assign(Window.LastRow, Foreign);
-    Window.Column = StartColumn < 1 ? 1 : StartColumn > ScreenWidth ? PastEnd : StartColumn;
+    Window.Column = StartColumn < 1 ? 1 : (StartColumn > ScreenWidth ? PastEnd : StartColumn);
     Window.Row = StartRow < 1 ? 1 : StartRow;
     if (Window.Row > Window.LastRow) {
         Window.Row = Window.LastRow;
