@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -93,6 +94,11 @@ void ScreenMode() {
             if (poll(&Readable, 1, 10) <= 0)
                 continue;
             const ssize_t Count = read(Master, Block, sizeof Block);
+            // A terminal answers the question where its cursor stands: on its last row.
+            const bool Asked = Count > 0 && std::string_view(Block, Count).find("\x1b[6n") !=
+                                                std::string_view::npos;
+            if (Asked && write(Master, "\x1b[24;1R", 7) != 7)
+                return;
             if (Count > 0)
                 Received += Count;
         }

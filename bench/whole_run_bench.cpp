@@ -26,6 +26,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/process.hpp"
@@ -134,8 +135,9 @@ bool TakeChange(ChildState& State, int Flags) {
     return true;
 }
 
-// Reads a terminal's output as a terminal does: whatever is there, as soon as it is there.
-// The child holds the only other end, so its end ends the reading.
+// Reads a terminal's output as a terminal does: whatever is there, as soon as it is there, and
+// answers a question where the cursor stands (on the last row of 25). The child holds the
+// only other end, so its end ends the reading.
 long DrainTerminal(int Master, ChildState& State) {
     long Total = 0;
     char Bytes[4096];
@@ -144,6 +146,10 @@ long DrainTerminal(int Master, ChildState& State) {
         const bool Tending = State.Traced && !State.Ended;
         if (poll(&Readable, 1, Tending ? 5 : -1) > 0) {
             const ssize_t Got = read(Master, Bytes, sizeof Bytes);
+            const bool Asked =
+                Got > 0 && std::string_view(Bytes, Got).find("\x1b[6n") != std::string_view::npos;
+            if (Asked && write(Master, "\x1b[25;1R", 7) != 7)
+                return Total;
             if (Got > 0)
                 Total += Got;
             else if (Got == 0 || errno != EINTR)
@@ -162,7 +168,7 @@ OneRun RunOnce(const Command& Run, const std::string& Directory, bool Traced) {
     State.Traced = Traced;
     if (Run.Streams == Plumbing::OnTerminal) {
         winsize Size{};
-        Size.ws_row = 24;
+        Size.ws_row = 25;
         Size.ws_col = 80;
         State.Child = forkpty(&Master, nullptr, nullptr, &Size);
     } else {

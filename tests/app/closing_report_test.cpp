@@ -38,16 +38,11 @@ TEST(ShowNotice, NineRows) {
     EXPECT_EQ(TakeStreamOutput(), Notice);
 }
 
-float ClockReading = 0;
-float FixedClock() {
-    return ClockReading;
-}
-
 class ClosingReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
         StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
-        SetClockSource(FixedClock);
+        SetClockSource([this] { return ClockReading; });
     }
     void TearDown() override { SetClockSource(nullptr); }
 
@@ -59,6 +54,7 @@ class ClosingReportTest : public ::testing::Test {
     }
 
     RunState Run;
+    float ClockReading = 0;
 };
 
 TEST_F(ClosingReportTest, ReportsTheRunRoundedToTheNearestSecond) {

@@ -73,28 +73,11 @@ TEST(AbortText, ShowsOnlyTheListedCodes) {
     EXPECT_EQ(AbortText(81), "Unprintable error");
 }
 
-// Clock readings for the closing report; each source counts its calls.
-int ClockCalls = 0;
-float SteadyClock() {
-    ++ClockCalls;
-    return 100;
-}
-float FailsOnceClock() {
-    if (++ClockCalls == 1)
-        Raise(Fault::DiskFull);
-    return 100;
-}
-float AlwaysFailingClock() {
-    ++ClockCalls;
-    Raise(Fault::Overflow);
-}
-
 class TrapTest : public ::testing::Test {
   protected:
     void SetUp() override {
         StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
-        ClockCalls = 0;
-        SetClockSource(SteadyClock);
+        SetClockSource([this] { return SteadyClock(); });
         Run.StartTime = 100;
         InstallErrorTrap(Run);
     }
@@ -105,7 +88,23 @@ class TrapTest : public ::testing::Test {
         return Console.substr(0, Console.find("ZANK took "));
     }
 
+    // Clock readings for the closing report; each source counts its calls.
+    float SteadyClock() {
+        ++ClockCalls;
+        return 100;
+    }
+    float FailsOnceClock() {
+        if (++ClockCalls == 1)
+            Raise(Fault::DiskFull);
+        return 100;
+    }
+    float AlwaysFailingClock() {
+        ++ClockCalls;
+        Raise(Fault::Overflow);
+    }
+
     RunState Run;
+    int ClockCalls = 0;
 };
 
 TEST_F(TrapTest, ARunWithoutFailureEndsWithStatusZero) {
@@ -139,7 +138,7 @@ TEST_F(TrapTest, AFailureAtColumnOneLeavesAnEmptyRow) {
 }
 
 TEST_F(TrapTest, AFailureInTheClosingReportRunsItAgainAndReportsOnce) {
-    SetClockSource(FailsOnceClock);
+    SetClockSource([this] { return FailsOnceClock(); });
     EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 1);
     const Text Console = TakeStreamOutput();
     EXPECT_EQ(BeforeReport(Console), "Now processing:\r\nDisk full\r\n\r\n\r\n");
@@ -148,7 +147,7 @@ TEST_F(TrapTest, AFailureInTheClosingReportRunsItAgainAndReportsOnce) {
 }
 
 TEST_F(TrapTest, AFailureThatKeepsComingBackEndsThroughAbortRun) {
-    SetClockSource(AlwaysFailingClock);
+    SetClockSource([this] { return AlwaysFailingClock(); });
     EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] {}); }), 255);
     Text Expected;
     for (int Pass = 1; Pass < ClosingPassLimit; ++Pass)

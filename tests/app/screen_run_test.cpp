@@ -1,11 +1,17 @@
-// Whole runs of the real program in a pseudo-terminal: the usage wait, an interrupt, and the
-// rows and terminal mode that a run leaves behind.
+// Whole runs of the real program in a pseudo-terminal: the usage wait, an interrupt, job
+// control, and the rows and terminal mode that a run leaves behind, also as an independent
+// terminal emulator shows them.
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <regex>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/error_trap.hpp"
@@ -190,6 +196,350 @@ TEST(ScreenRun, AnAbortOnATerminalWaitsForAKeyAndEndsWith255) {
     ASSERT_LT(Message + 2, Rows.end());
     EXPECT_EQ(*(Message + 1), "");
     EXPECT_EQ(Message[2], "Hit any key to return to system"); // the keys are not echoed
+}
+
+// ---- Through an independent terminal emulator ----
+
+// On a developer's machine without pyte the emulator's tests are skipped; CI installs it.
+#define REQUIRE_PYTE()                                                                             \
+    do {                                                                                           \
+        if (!PyteAvailable()) {                                                                    \
+            if (std::getenv("CI"))                                                                 \
+                FAIL() << "python3-pyte is missing: tests/setup-deps installs it";                 \
+            GTEST_SKIP() << "python3-pyte is not installed (tests/setup-deps installs it)";        \
+        }                                                                                          \
+    } while (false)
+
+std::string Repository() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+}
+
+std::string LastRowText(int Rows) {
+    return "row " + std::to_string(Rows) + " stays";
+}
+
+// The terminal before the run, as the user left it: rows of text above the cursor's row,
+// a text on the screen's last row, the cursor at column 1 of StartRow.
+std::string ScreenBefore(int Rows, int StartRow) {
+    std::string Bytes = "\x1b[2J\x1b[H";
+    for (int Row = 1; Row < StartRow; ++Row)
+        Bytes += "above " + std::to_string(Row) + "\r\n";
+    Bytes += "\x1b[" + std::to_string(Rows) + ";1H" + LastRowText(Rows);
+    return Bytes + "\x1b[" + std::to_string(StartRow) + ";1H";
+}
+
+// Tag lines that move the cursor as they are shown: a form feed (clears the window), a
+// vertical tab (to its first row), codes 30 and 31 (a row up, a row down), some of them many
+// times over, and ordinary lines.
+std::string CursorCodeTags() {
+    return CrLfLines({
+        "\fform feed at the start",
+        "\vvertical tab at the start",
+        "\x1e"
+        "up one row",
+        std::string(30, '\x1e') + "up thirty rows",
+        "\x1f"
+        "down one row",
+        std::string(45, '\x1f') + "down forty-five rows",
+        "Apple pie",
+        "Zebra crossing",
+    });
+}
+
+struct EmulatedRun {
+    PtyOutcome Outcome;
+    EmulatedScreen Screen;
+};
+
+EmulatedRun RunOnScreen(const std::vector<std::string>& Arguments, const std::string& Directory,
+                        const PtyScreen& Terminal) {
+    PtySession Session(Arguments, Directory, "", Terminal);
+    EmulatedRun Run;
+    Run.Outcome = Session.Finish(30000);
+    Run.Screen = EmulateTerminal(
+        ScreenBefore(Terminal.Rows, Terminal.StartRow) + Run.Outcome.Output, Terminal.Rows);
+    return Run;
+}
+
+// The closing report stands in full on the rows above the cursor, which is on the window's
+// last row or above it; nothing of the report is cut, hidden or left out.
+void ExpectReportVisible(const EmulatedScreen& Screen, int Rows, const std::string& Case) {
+    const auto Report = std::find_if(Screen.Rows.begin(), Screen.Rows.end(),
+                                     [](auto& Row) { return Row.rfind("ZANK took ", 0) == 0; });
+    ASSERT_NE(Report, Screen.Rows.end()) << Case;
+    EXPECT_EQ(MaskTime(Report->substr(0, 42)), "ZANK took hh:mm:ss to do whatever it did.") << Case;
+    const int ReportRow = static_cast<int>(Report - Screen.Rows.begin()) + 1;
+    for (std::size_t Notice = 0; Notice < NoticeRows.size(); ++Notice)
+        EXPECT_EQ(Screen.Rows[ReportRow + Notice].rfind(NoticeRows[Notice], 0), 0u)
+            << Case << ": notice row " << Notice << ": " << Screen.Rows[ReportRow + Notice];
+    EXPECT_EQ(Screen.Row, ReportRow + static_cast<int>(NoticeRows.size()) + 1) << Case;
+    EXPECT_LE(Screen.Row, Rows - 1) << Case;
+    EXPECT_EQ(Screen.Column, 1) << Case;
+}
+
+struct Placement {
+    int Rows;
+    int StartRow;
+};
+const Placement Placements[] = {{25, 1}, {25, 12}, {25, 25}, {40, 1}, {40, 12}, {40, 25}, {40, 40}};
+
+std::string Name(const Placement& Place) {
+    return "start row " + std::to_string(Place.StartRow) + " of " + std::to_string(Place.Rows);
+}
+
+TEST(OnAnEmulator, ASortRunKeepsEveryRowTheScreensLastRowAndTheScrollback) {
+    REQUIRE_PYTE();
+    TempDir Dir;
+    WriteFile(Dir / "TAGS.TXT", ReadFile(Repository() + "/samples/TAGS.TXT"));
+    int LineEnds = 0; // the rows that the run moves down, from the first run, which does not scroll
+    for (const Placement& Place : Placements) {
+        const EmulatedRun Run = RunOnScreen({"TAGS.TXT"}, Dir.Path, {Place.Rows, Place.StartRow});
+        const std::string Case = Name(Place);
+        if (LineEnds == 0)
+            LineEnds = Run.Screen.Row - Place.StartRow;
+        // Output begins where the cursor stood, and the window scrolls only when it must: on the
+        // screen's last row first of all, and then once for each line end on its last row.
+        const int Window = Place.Rows - 1;
+        const int Scrolls = Place.StartRow == Place.Rows
+                                ? 1 + LineEnds
+                                : std::max(0, Place.StartRow + LineEnds - Window);
+        EXPECT_EQ(static_cast<int>(Run.Screen.History.size()), Scrolls) << Case;
+        EXPECT_EQ(Run.Screen.Row, std::min(Place.StartRow + LineEnds, Window)) << Case;
+        EXPECT_EQ(Run.Outcome.Status, 0) << Case;
+        EXPECT_TRUE(SameMode(Run.Outcome.Before, Run.Outcome.After)) << Case;
+        EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(Place.Rows)) << Case;
+        ExpectReportVisible(Run.Screen, Place.Rows, Case);
+        // What stood above the start, then the banner: every row once, in order, on the screen
+        // or in the scrollback.
+        std::vector<std::string> All = Run.Screen.History;
+        All.insert(All.end(), Run.Screen.Rows.begin(), Run.Screen.Rows.end());
+        std::vector<std::string> Expected;
+        for (int Row = 1; Row < Place.StartRow; ++Row)
+            Expected.push_back("above " + std::to_string(Row));
+        Expected.insert(Expected.end(), {"ZANK - Quorvane v0.02", "Freeware.  (c) 1994 Quorvane"});
+        std::vector<std::string> Found;
+        for (const std::string& Row : All)
+            if (Row.rfind("above ", 0) == 0 || Row.rfind("ZANK - ", 0) == 0 ||
+                Row.rfind("Freeware.", 0) == 0)
+                Found.push_back(Row);
+        EXPECT_EQ(Found, Expected) << Case;
+    }
+}
+
+TEST(OnAnEmulator, TagLinesWithCursorCodesLeaveTheReportInView) {
+    REQUIRE_PYTE();
+    TempDir Dir;
+    WriteFile(Dir / "codes.txt", CursorCodeTags());
+    for (const Placement& Place : Placements) {
+        const EmulatedRun Run =
+            RunOnScreen({"codes.txt", "out.txt"}, Dir.Path, {Place.Rows, Place.StartRow});
+        const std::string Case = Name(Place);
+        EXPECT_EQ(Run.Outcome.Status, 0) << Case;
+        EXPECT_TRUE(SameMode(Run.Outcome.Before, Run.Outcome.After)) << Case;
+        EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(Place.Rows)) << Case;
+        ExpectReportVisible(Run.Screen, Place.Rows, Case);
+        // The form feed cleared the rows above: nothing of the terminal's old rows is left.
+        for (const std::string& Row : Run.Screen.Rows)
+            EXPECT_EQ(Row.rfind("above ", 0), std::string::npos) << Case << ": " << Row;
+    }
+}
+
+TEST(OnAnEmulator, TheUsageScreenAndItsPromptOnTheWindowsLastRow) {
+    REQUIRE_PYTE();
+    TempDir Dir;
+    for (const Placement& Place : Placements) {
+        PtySession Session({"/?"}, Dir.Path, "", {Place.Rows, Place.StartRow});
+        ASSERT_TRUE(Session.WaitForOutput(Prompt));
+        ASSERT_TRUE(Session.WaitUntil([&] { return (Session.Mode().c_lflag & ICANON) == 0; }));
+        Session.SendKeys("x");
+        const PtyOutcome Outcome = Session.Finish(30000);
+        const std::string Case = Name(Place);
+        const EmulatedScreen Screen =
+            EmulateTerminal(ScreenBefore(Place.Rows, Place.StartRow) + Outcome.Output, Place.Rows);
+        EXPECT_EQ(Outcome.Status, 0) << Case;
+        EXPECT_EQ(Screen.Rows.back(), LastRowText(Place.Rows)) << Case;
+        ExpectReportVisible(Screen, Place.Rows, Case);
+        const auto PromptRow = std::find(Screen.Rows.begin(), Screen.Rows.end(), Prompt);
+        EXPECT_NE(PromptRow, Screen.Rows.end()) << Case << ": the key is not echoed";
+    }
+}
+
+// A terminal that never answers where its cursor stands costs the wait for the answer once;
+// the run starts on the screen's last row.
+TEST(OnAnEmulator, ATerminalThatNeverAnswersIsAskedOnce) {
+    REQUIRE_PYTE();
+    TempDir Dir;
+    WriteFile(Dir / "TAGS.TXT", ReadFile(Repository() + "/samples/TAGS.TXT"));
+    PtyScreen Silent;
+    Silent.Answers = false;
+    const auto Start = std::chrono::steady_clock::now();
+    const EmulatedRun Run = RunOnScreen({"TAGS.TXT"}, Dir.Path, Silent);
+    const auto Spent = std::chrono::steady_clock::now() - Start;
+    ::testing::Test::RecordProperty(
+        "run_ms",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Spent).count()));
+    EXPECT_EQ(Run.Outcome.Status, 0);
+    EXPECT_EQ(InterpretTerminal(Run.Outcome.Output).PositionRequests, 1);
+    EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(25));
+    ExpectReportVisible(Run.Screen, 25, "no answer");
+    EXPECT_TRUE(SameMode(Run.Outcome.Before, Run.Outcome.After));
+}
+
+// ---- Job control and the keys left for the shell ----
+
+// A small job-control shell on the terminal: it runs the program as a job of its own process
+// group in the foreground; when the job stops it takes the terminal back, writes "stopped"
+// and the terminal's mode then, and waits for a line (the user's "fg") to give the terminal
+// back to the job and let it go on. Its status is the job's.
+int RunAsJob(const std::string& Directory) {
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t Job = fork();
+    if (Job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(0, getpgrp());
+        signal(SIGTTOU, SIG_DFL);
+        if (chdir(Directory.c_str()) != 0)
+            _exit(127);
+        ExecZank({});
+    }
+    setpgid(Job, Job);
+    tcsetpgrp(0, Job);
+    int Status = 0;
+    for (;;) {
+        waitpid(Job, &Status, WUNTRACED);
+        if (!WIFSTOPPED(Status))
+            return StatusOf(Status);
+        tcsetpgrp(0, getpgrp());
+        termios Mode{};
+        tcgetattr(0, &Mode);
+        const std::string Report = std::string("\r\nstopped: ") +
+                                   ((Mode.c_lflag & ICANON) ? "icanon" : "-icanon") +
+                                   ((Mode.c_lflag & ECHO) ? " echo" : " -echo") + "\r\n";
+        if (write(1, Report.data(), Report.size()) < 0)
+            return 126;
+        char Line[64];
+        if (read(0, Line, sizeof Line) <= 0)
+            return 125;
+        tcsetpgrp(0, Job);
+        kill(-Job, SIGCONT);
+    }
+}
+
+bool InKeyMode(PtySession& Session) {
+    return (Session.Mode().c_lflag & (ICANON | ECHO)) == 0;
+}
+
+// Ctrl-Z during the usage wait, then fg: the shell gets the terminal in the mode it was found
+// in; going on, the wait is in its keyboard mode again and ends by a key, which is not
+// echoed, or at once when its deadline passed while it was stopped; the mode as found at the
+// end.
+TEST(ScreenRun, StoppedAndGoneOnDuringTheUsageWait) {
+    struct Case {
+        const char* Name;
+        int StoppedMilliseconds;
+        bool Key;
+    };
+    for (const Case& Each :
+         {Case{"a key after fg", 300, true}, Case{"stopped past the deadline", 10'500, false}}) {
+        TempDir Dir;
+        PtySession Session([&] { return RunAsJob(Dir.Path); });
+        ASSERT_TRUE(Session.WaitForOutput(Prompt)) << Each.Name;
+        ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); })) << Each.Name;
+        Session.SendKeys("\x1a");
+        ASSERT_TRUE(Session.WaitForOutput("stopped: ")) << Each.Name;
+        ASSERT_TRUE(Session.WaitForOutput("\r\n", 2000));
+        EXPECT_NE(Session.Output.find("stopped: icanon echo"), std::string::npos) << Each.Name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(Each.StoppedMilliseconds));
+        Session.SendKeys("fg\r");
+        const std::size_t GoneOn = Session.Output.size();
+        if (Each.Key) {
+            ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); })) << Each.Name;
+            Session.SendKeys("#");
+        }
+        const PtyOutcome Run = Session.Finish(5000);
+        EXPECT_EQ(Run.Status, 0) << Each.Name;
+        EXPECT_TRUE(SameMode(Run.After, Run.Before)) << Each.Name;
+        const std::string After = Run.Output.substr(GoneOn);
+        EXPECT_EQ(After.find('#'), std::string::npos) << Each.Name << ": the key is not echoed";
+        // The window goes on from where the shell left the cursor, the prompt drawn there again.
+        EXPECT_LT(After.find(Prompt), After.find("ZANK took ")) << Each.Name;
+        EXPECT_NE(After.find("ZANK took "), std::string::npos) << Each.Name;
+    }
+}
+
+// With standard output redirected the usage wait reads one key from the terminal and no more:
+// the keys typed with it are there for the next program that reads the terminal.
+TEST(ScreenRun, KeysTypedWithTheKeyThatEndsTheWaitStayForTheShell) {
+    TempDir Dir;
+    PtySession Session([&] {
+        const int Null = open("/dev/null", O_WRONLY);
+        if (Null < 0 || dup2(Null, 1) < 0 || chdir(Dir.Path.c_str()) != 0)
+            return 127;
+        ExecZank({});
+    });
+    // The first polls discard what was typed before the prompt; the wait's polls follow at once.
+    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+    Session.SendKeys("xab");
+    const PtyOutcome Run = Session.Finish(5000);
+    EXPECT_EQ(Run.Status, 0) << "the wait ended by its key, well before its ten seconds";
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    // The next program: it reads what waits on the terminal.
+    termios Reading = Run.After;
+    Reading.c_lflag &= ~ICANON;
+    Reading.c_cc[VMIN] = 0;
+    Reading.c_cc[VTIME] = 0;
+    tcsetattr(Session.Slave, TCSANOW, &Reading);
+    std::string Waiting;
+    pollfd Readable{Session.Slave, POLLIN, 0};
+    char Byte;
+    while (poll(&Readable, 1, 200) > 0 && read(Session.Slave, &Byte, 1) == 1)
+        Waiting += Byte;
+    EXPECT_EQ(Waiting, "ab");
+}
+
+// Keys typed before a sort run starts come before the terminal's answer to where its cursor
+// stands; the run takes no key, so it puts them back for the shell (where the system lets a
+// program do that).
+TEST(ScreenRun, KeysTypedAheadOfASortRunStayForTheShell) {
+    if (geteuid() != 0 && ReadFile("/proc/sys/dev/tty/legacy_tiocsti").rfind("0", 0) == 0)
+        GTEST_SKIP() << "this system lets no program put keys back (dev.tty.legacy_tiocsti = 0)";
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", CrLfLines({"Hello world", "Apple pie"}));
+    int Gate[2];
+    ASSERT_EQ(pipe(Gate), 0);
+    PtySession Session([&] {
+        close(Gate[1]);
+        char Go;
+        if (read(Gate[0], &Go, 1) != 1 || chdir(Dir.Path.c_str()) != 0)
+            return 127;
+        ExecZank({"tags.txt"});
+    });
+    close(Gate[0]);
+    // Typed while the terminal does not echo, as a shell's line editor reads them.
+    termios Quiet = Session.Before;
+    Quiet.c_lflag &= ~ECHO;
+    tcsetattr(Session.Slave, TCSANOW, &Quiet);
+    Session.SendKeys("ls\r");
+    ASSERT_EQ(write(Gate[1], "g", 1), 1);
+    close(Gate[1]);
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_NE(Run.Output.find("ZANK took "), std::string::npos);
+    EXPECT_TRUE(SameMode(Run.After, Quiet));
+    EXPECT_EQ(Run.Output.find("ls"), std::string::npos) << "not echoed";
+    termios Reading = Run.After;
+    Reading.c_lflag &= ~ICANON;
+    Reading.c_cc[VMIN] = 0;
+    Reading.c_cc[VTIME] = 0;
+    tcsetattr(Session.Slave, TCSANOW, &Reading);
+    std::string Waiting;
+    pollfd Readable{Session.Slave, POLLIN, 0};
+    char Byte;
+    while (poll(&Readable, 1, 200) > 0 && read(Session.Slave, &Byte, 1) == 1)
+        Waiting += Byte;
+    EXPECT_EQ(Waiting, "ls\n");
 }
 
 } // namespace

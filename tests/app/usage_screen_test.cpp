@@ -23,9 +23,7 @@ struct ScriptedClock {
     int KeyAtReading = 0; // 0: no key
     Text Key = "k";
 };
-ScriptedClock Clock;
-
-float ReadScriptedClock() {
+float ReadScriptedClock(ScriptedClock& Clock) {
     ++Clock.Readings;
     if (Clock.Readings > 1000)
         throw std::runtime_error("the wait does not end");
@@ -42,10 +40,11 @@ class UsageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         StartVirtualConsole(OutputMode::Stream, InputMode::Keyboard);
-        Clock = ScriptedClock{};
-        SetClockSource(ReadScriptedClock);
+        SetClockSource([this] { return ReadScriptedClock(Clock); });
     }
     void TearDown() override { SetClockSource(nullptr); }
+
+    ScriptedClock Clock;
 };
 
 TEST_F(UsageTest, RowsAndPromptByteForByte) {
@@ -70,7 +69,7 @@ TEST_F(UsageTest, WithNoKeyTheWaitEndsAtTheDeadline) {
 
 TEST_F(UsageTest, KeysTypedAheadAreDiscardedAndDoNotEndTheWait) {
     QueueKey("a");
-    QueueKey(TextView("\0;", 2));
+    QueueKey("\x1bOP"); // F1
     QueueKey("\r");
     ShowUsage();
     EXPECT_EQ(Clock.Readings, 11);
@@ -85,7 +84,7 @@ TEST_F(UsageTest, AKeyEndsTheWaitAndIsConsumed) {
 }
 
 TEST_F(UsageTest, AKeyWithoutACharacterEndsTheWaitInOnePoll) {
-    Clock.Key = Text("\0;", 2);
+    Clock.Key = "\x1bOP"; // F1
     Clock.KeyAtReading = 3;
     ShowUsage();
     EXPECT_EQ(Clock.Readings, 3);

@@ -1,25 +1,18 @@
+// The console's rules without a terminal: the window model in screen mode, the stream, keys
+// and the clock, on a console whose output and input are in-memory files.
 #include "services/console.hpp"
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "support/process.hpp"
-#include "support/pty.hpp"
+#include "services/console_window.hpp"
 #include "support/raised.hpp"
 
 namespace zank {
 namespace {
 
-using testing::InterpretTerminal;
-using testing::PtySession;
-using testing::SameMode;
+// The window of a console that knows no terminal: a 25-row screen less its last row.
+constexpr int WindowRows = DefaultScreenRows - 1;
 
 Text Trimmed(Text Row) {
     Row.erase(Row.find_last_not_of(' ') + 1);
@@ -186,6 +179,68 @@ TEST_F(ScreenModel, OtherControlCodesAreGlyphs) {
     EXPECT_EQ(CursorColumn(), 8);
 }
 
+// The window of a screen of any size starts where the terminal's cursor stood; on the
+// screen's last row it scrolls first. Codes 11, 12, 30 and 31 stay within rows 1 to R - 1.
+TEST(WindowModel, StartsWhereTheCursorStoodAndKeepsToItsRows) {
+    struct Case {
+        int ScreenRows, StartRow, StartColumn;
+        int Row, Column, Scrolls;
+    };
+    const Case Starts[] = {
+        {25, 1, 1, 1, 1, 0},   {25, 12, 7, 12, 7, 0},       {25, 24, 1, 24, 1, 0},
+        {25, 25, 1, 24, 1, 1}, {40, 40, 3, 39, 3, 1},       {40, 25, 1, 25, 1, 0},
+        {25, 99, 1, 24, 1, 1}, {25, 5, 100, 5, PastEnd, 0},
+    };
+    for (const Case& Each : Starts) {
+        ConsoleWindow Window;
+        StartWindow(Window, Each.ScreenRows, Each.StartRow, Each.StartColumn);
+        EXPECT_EQ(Window.LastRow, Each.ScreenRows - 1);
+        EXPECT_EQ(Window.Row, Each.Row) << Each.ScreenRows << "/" << Each.StartRow;
+        EXPECT_EQ(Window.Column, Each.Column) << Each.ScreenRows << "/" << Each.StartRow;
+        EXPECT_EQ(Window.PendingScrolls, Each.Scrolls) << Each.ScreenRows << "/" << Each.StartRow;
+    }
+    ConsoleWindow Window;
+    StartWindow(Window, 40, 12, 1);
+    for (int Down = 0; Down < 50; ++Down)
+        WriteWindowCharacter(Window, 31);
+    EXPECT_EQ(Window.Row, 39);
+    for (int Up = 0; Up < 50; ++Up)
+        WriteWindowCharacter(Window, 30);
+    EXPECT_EQ(Window.Row, 1);
+    WriteWindowCharacter(Window, 'x');
+    WindowLineEnd(Window);
+    WriteWindowCharacter(Window, 12);
+    EXPECT_EQ(Window.Row, 1);
+    for (const WindowRow& Row : Window.Rows)
+        EXPECT_EQ(Row[0], BlankCell) << "a form feed clears every row of the window";
+    Window.Row = 39;
+    WindowLineEnd(Window);
+    EXPECT_EQ(Window.Row, 39);
+    EXPECT_EQ(Window.PendingScrolls, 1) << "a line end on the window's last row scrolls";
+}
+
+// After a stop the window goes on from the row where the terminal's cursor then stands, with
+// the row that it was writing; the rest is the terminal's again.
+TEST(WindowModel, GoesOnFromANewRowWithTheRowItWasWriting) {
+    ConsoleWindow Window;
+    StartWindow(Window, 25, 10, 1);
+    for (const char Code : Text("status"))
+        WriteWindowCharacter(Window, static_cast<unsigned char>(Code));
+    WindowLineEnd(Window);
+    for (const char Code : Text("prompt"))
+        WriteWindowCharacter(Window, static_cast<unsigned char>(Code));
+    const WindowRow Prompt = Window.Rows[10];
+    MoveWindowTo(Window, 20);
+    EXPECT_EQ(Window.Row, 20);
+    EXPECT_EQ(Window.Column, 7);
+    EXPECT_EQ(Window.Rows[19], Prompt);
+    EXPECT_EQ(Window.Rows[9][0], ForeignCell);
+    MoveWindowTo(Window, 25);
+    EXPECT_EQ(Window.Row, 24);
+    EXPECT_EQ(Window.PendingScrolls, 1);
+    EXPECT_EQ(Window.Rows[23], Prompt);
+}
+
 class StreamModel : public ::testing::Test {
   protected:
     void SetUp() override { StartVirtualConsole(OutputMode::Stream, InputMode::Stream); }
@@ -301,7 +356,7 @@ TEST(VirtualKeys, QueuedKeysAndTheEndOfRedirectedInput) {
     StartVirtualConsole(OutputMode::Screen, InputMode::Keyboard);
     EXPECT_EQ(PollKey(), "");
     QueueKey("a");
-    QueueKey(Text("\0;", 2));
+    QueueKey("\x1bOP"); // F1
     EXPECT_EQ(PollKey(), "a");
     EXPECT_EQ(PollKey(), Text("\0;", 2));
     EXPECT_EQ(PollKey(), "");
@@ -325,289 +380,6 @@ TEST(Clock, TimeOfDayOrTheInjectedSource) {
     SetClockSource([] { return 12.5f; });
     EXPECT_EQ(ClockSeconds(), 12.5f);
     SetClockSource(nullptr);
-}
-
-// The real terminal backend on a pseudo-terminal of this process; output processing off,
-// so the master reads exactly the bytes that the console sent.
-class TerminalBackend : public ::testing::Test {
-  protected:
-    int Master = -1;
-    int Slave = -1;
-
-    void SetUp() override {
-        winsize Size{};
-        Size.ws_row = 24;
-        Size.ws_col = 80;
-        ASSERT_EQ(openpty(&Master, &Slave, nullptr, nullptr, &Size), 0);
-        termios Mode{};
-        tcgetattr(Slave, &Mode);
-        Mode.c_oflag &= ~OPOST;
-        tcsetattr(Slave, TCSANOW, &Mode);
-        StartConsoleOn(OutputMode::Screen, InputMode::Keyboard, Slave, Slave);
-    }
-
-    void TearDown() override {
-        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
-        close(Master);
-        close(Slave);
-    }
-
-    // Everything sent since the last call.
-    std::string Sent() {
-        FlushConsole();
-        std::string Bytes;
-        pollfd Readable{Master, POLLIN, 0};
-        while (poll(&Readable, 1, 50) > 0) {
-            char Block[4096];
-            const ssize_t Count = read(Master, Block, sizeof Block);
-            if (Count <= 0)
-                break;
-            Bytes.append(Block, static_cast<std::size_t>(Count));
-        }
-        return Bytes;
-    }
-
-    void Type(const std::string& Keys) {
-        ASSERT_EQ(write(Master, Keys.data(), Keys.size()), static_cast<ssize_t>(Keys.size()));
-        pollfd Readable{Slave, POLLIN, 0};
-        poll(&Readable, 1, 5000);
-    }
-};
-
-TEST_F(TerminalBackend, EveryByteFromDataIsAGlyph) {
-    Text Data;
-    for (int Code = 0; Code < 256; ++Code)
-        if (Code != 7 && Code != 9 && (Code < 10 || Code > 13) && (Code < 28 || Code > 31))
-            Data += static_cast<char>(Code);
-    for (std::size_t At = 0; At < Data.size(); At += 60)
-        PrintLine(Data.substr(At, 60));
-    PrintLine(Text("\x1b[2J\x1b]0;title\a\x9b"
-                   "31m",
-                   18));
-    const auto Screen = InterpretTerminal(Sent());
-    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
-    const auto Rows = Screen.AllRows();
-    std::string Shown;
-    for (const std::string& Each : Rows)
-        Shown += Each;
-    for (const char* Glyph : {" \u263A\u263B", "\u2190", "\u00E9", "\u2302", "\u00A2", "\u00A0"})
-        EXPECT_NE(Shown.find(Glyph), std::string::npos) << Glyph;
-    EXPECT_NE(std::find(Rows.begin(), Rows.end(), "\u2190[2J\u2190]0;title\u00A231m"), Rows.end())
-        << "ESC shows as its glyph and the bell rings instead of showing";
-    EXPECT_EQ(Screen.Bells, 1);
-}
-
-// The glyphs of an update, without its cursor moves.
-std::string GlyphBytes(const std::string& Update) {
-    std::string Glyphs;
-    for (std::size_t At = 0; At < Update.size(); ++At) {
-        if (Update[At] == '\x1b') {
-            At = Update.find_first_not_of("[0123456789;", At + 1);
-            continue;
-        }
-        if (Update[At] != '\r' && Update[At] != '\n')
-            Glyphs += Update[At];
-    }
-    return Glyphs;
-}
-
-TEST_F(TerminalBackend, OnlyChangedCellsAreSent) {
-    PrintText("Count:");
-    PrintNumber(12345);
-    Sent();
-    MoveToColumn(7);
-    PrintNumber(12346);
-    EXPECT_EQ(GlyphBytes(Sent()), "6 ") << "the changed digit, and the blank as a cursor move";
-
-    for (int Round = 0; Round < 10000; ++Round) {
-        MoveToColumn(7);
-        PrintNumber(Round % 10000);
-    }
-    MoveToColumn(7);
-    PrintNumber(12346);
-    EXPECT_LT(Sent().size(), 2000u) << "a field rewritten in place costs one update a refresh";
-    PrintText("");
-    EXPECT_EQ(Sent(), "") << "nothing changed";
-}
-
-TEST_F(TerminalBackend, FullRowThenLineEndMovesDownOnce) {
-    PrintText(Letters(80));
-    PrintLine("");
-    PrintText("next");
-    PrintText(Letters(75) + "!");
-    PrintText("?");
-    const auto Screen = InterpretTerminal(Sent());
-    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
-    EXPECT_EQ(Screen.RowText(22), Letters(80));
-    EXPECT_EQ(Screen.RowText(23), "next" + Letters(75) + "!");
-    EXPECT_EQ(Screen.RowText(24), "?");
-    EXPECT_EQ(Screen.Row, 24);
-    EXPECT_EQ(Screen.Column, 2);
-}
-
-TEST_F(TerminalBackend, ACursorPastTheEndIsAPendingWrapOnTheTerminal) {
-    PrintText(Letters(80));
-    std::string Output = Sent();
-    EXPECT_TRUE(InterpretTerminal(Output).WrapPending);
-    PrintText("Z");
-    Output += Sent();
-    const auto Screen = InterpretTerminal(Output);
-    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
-    EXPECT_EQ(Screen.RowText(23), Letters(80));
-    EXPECT_EQ(Screen.RowText(24), "Z");
-}
-
-std::vector<std::string> LinesOf(const testing::ScreenImage& Screen) {
-    std::vector<std::string> Lines;
-    for (const std::string& Line : Screen.AllRows())
-        if (Line.rfind("line ", 0) == 0)
-            Lines.push_back(Line);
-    return Lines;
-}
-
-TEST_F(TerminalBackend, ScrolledRowsReachTheScrollbackInOrder) {
-    std::vector<std::string> Expected;
-    for (int Number = 1; Number <= 60; ++Number) {
-        PrintLine("line " + std::to_string(Number));
-        Expected.push_back("line " + std::to_string(Number));
-    }
-    std::string Output = Sent();
-    auto Screen = InterpretTerminal(Output);
-    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
-    EXPECT_EQ(LinesOf(Screen), Expected);
-
-    PrintText("\f");
-    PrintText("top");
-    Output += Sent();
-    Screen = InterpretTerminal(Output);
-    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
-    Expected.resize(60 - 23);
-    EXPECT_EQ(LinesOf(Screen), Expected) << "the rest stood in the window that was cleared";
-    EXPECT_EQ(Screen.RowText(1), "top");
-    for (int Number = 2; Number <= 24; ++Number)
-        EXPECT_EQ(Screen.RowText(Number), "");
-}
-
-TEST_F(TerminalBackend, KeysWithAndWithoutACharacterCode) {
-    EXPECT_EQ(PollKey(), "");
-    struct Case {
-        const char* Typed;
-        Text Key;
-    };
-    const Case Cases[] = {
-        {"a", "a"},
-        {"\r", "\r"},
-        {"\x1bOP", Text("\0\x3b", 2)},
-        {"\x1b[11~", Text("\0\x3b", 2)},
-        {"\x1b[A", Text("\0\x48", 2)},
-        {"\x1b[1;5B", Text("\0\x50", 2)},
-        {"\x1b[24~", Text("\0\x86", 2)},
-        {"\x1b[3~", Text("\0\x53", 2)},
-        {"\xc3\xa9", "\x82"},
-    };
-    for (const Case& Each : Cases) {
-        Type(Each.Typed);
-        EXPECT_EQ(PollKey(), Each.Key) << Each.Typed + 1;
-        EXPECT_EQ(PollKey(), "") << Each.Typed + 1;
-    }
-}
-
-TEST_F(TerminalBackend, PollingModeIsLeftOnTheNextOutputAndAtTheEnd) {
-    termios Before{};
-    tcgetattr(Slave, &Before);
-    PollKey();
-    termios Polling{};
-    tcgetattr(Slave, &Polling);
-    EXPECT_EQ(Polling.c_lflag & (ICANON | ECHO), 0u);
-    EXPECT_EQ(Polling.c_cc[VMIN], 0);
-    EXPECT_EQ(Polling.c_cc[VTIME], 0);
-    PrintText("x");
-    termios After{};
-    tcgetattr(Slave, &After);
-    EXPECT_TRUE(SameMode(Before, After));
-    PollKey();
-    FlushConsole();
-    tcgetattr(Slave, &After);
-    EXPECT_TRUE(SameMode(Before, After));
-}
-
-// A process polling the keyboard that a signal ends.
-int PollUntilEnded() {
-    StartConsole();
-    PrintText("polling");
-    for (;;) {
-        PollKey();
-        PauseBriefly(2);
-    }
-}
-
-TEST(TerminalSignals, TheModeIsRestoredWhenASignalEndsThePolling) {
-    struct Case {
-        const char* Name;
-        int Signal;
-    };
-    for (const Case& Each : {Case{"interrupt key", SIGINT}, Case{"termination", SIGTERM}}) {
-        PtySession Session(PollUntilEnded);
-        ASSERT_TRUE(Session.WaitUntil([&] { return (Session.Mode().c_lflag & ICANON) == 0; }));
-        if (Each.Signal == SIGINT)
-            Session.SendKeys("\x03");
-        else
-            kill(Session.Child, SIGTERM);
-        const auto Outcome = Session.Finish();
-        EXPECT_EQ(Outcome.Status, 128 + Each.Signal) << Each.Name;
-        EXPECT_TRUE(SameMode(Outcome.Before, Outcome.After)) << Each.Name;
-        EXPECT_NE(Outcome.Output.find("polling"), std::string::npos) << Each.Name;
-    }
-}
-
-TEST(RealBinary, TheBannerOnATerminalAndTheModeUnchanged) {
-    testing::TempDir Directory;
-    struct Case {
-        std::vector<std::string> Arguments;
-        int Status;
-    };
-    for (const Case& Each : {Case{{"/?"}, 0}, Case{{"missing.txt"}, 1}}) {
-        const std::vector<std::string>& Arguments = Each.Arguments;
-        PtySession Session(Arguments, Directory.Path);
-        // The usage screen waits ten seconds for a key; a key ends it at once.
-        if (Arguments[0] == "/?" && Session.WaitForOutput("seconds"))
-            Session.SendKeys("x");
-        const auto Outcome = Session.Finish();
-        EXPECT_EQ(Outcome.Status, Each.Status) << Arguments[0];
-        const auto Screen = InterpretTerminal(Outcome.Output);
-        EXPECT_EQ(Screen.Faults, std::vector<std::string>{}) << Arguments[0];
-        const auto Rows = Screen.AllRows();
-        EXPECT_NE(std::find(Rows.begin(), Rows.end(), "ZANK - Quorvane v0.02"), Rows.end())
-            << Outcome.Output;
-        EXPECT_TRUE(SameMode(Outcome.Before, Outcome.After)) << Arguments[0];
-    }
-}
-
-TEST(RealBinary, RedirectedOutputGetsEveryByteByTheEnd) {
-    testing::TempDir Directory;
-    const auto Outcome = testing::RunZank({"/?"}, Directory.Path);
-    EXPECT_EQ(Outcome.Status, 0);
-    EXPECT_EQ(Outcome.Output.rfind("\r\nZANK - Quorvane v0.02\r\n", 0), 0u) << Outcome.Output;
-}
-
-TEST(RealBinary, AClosedPipeOnStandardOutputIsIgnored) {
-    int Pipe[2];
-    ASSERT_EQ(pipe(Pipe), 0);
-    close(Pipe[0]);
-    const pid_t Child = fork();
-    if (Child == 0) {
-        const int Nothing = open("/dev/null", O_RDONLY);
-        dup2(Nothing, 0);
-        dup2(Pipe[1], 1);
-        dup2(Pipe[1], 2);
-        execl(ZANK_BINARY, ZANK_BINARY, "/?", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(Pipe[1]);
-    int Status = 0;
-    waitpid(Child, &Status, 0);
-    ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
-    EXPECT_EQ(WEXITSTATUS(Status), 0);
 }
 
 } // namespace

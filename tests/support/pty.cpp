@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +35,7 @@ void BecomeTerminalChild(int Master, int Slave) {
 
 void PtySession::Open() {
     winsize Size{};
-    Size.ws_row = 24;
+    Size.ws_row = static_cast<unsigned short>(Screen.Rows);
     Size.ws_col = 80;
     if (openpty(&Master, &Slave, nullptr, nullptr, &Size) != 0)
         throw std::runtime_error("openpty failed");
@@ -41,7 +44,8 @@ void PtySession::Open() {
 }
 
 PtySession::PtySession(const std::vector<std::string>& Arguments, const std::string& Directory,
-                       const std::string& InputPath) {
+                       const std::string& InputPath, const PtyScreen& Screen)
+    : Screen(Screen) {
     Open();
     Child = fork();
     if (Child == 0) {
@@ -58,7 +62,7 @@ PtySession::PtySession(const std::vector<std::string>& Arguments, const std::str
     }
 }
 
-PtySession::PtySession(const std::function<int()>& Body) {
+PtySession::PtySession(const std::function<int()>& Body, const PtyScreen& Screen) : Screen(Screen) {
     Open();
     Child = fork();
     if (Child == 0) {
@@ -95,6 +99,18 @@ void PtySession::ReadAvailable(int TimeoutMs) {
     const ssize_t Count = read(Master, Bytes, sizeof Bytes);
     if (Count > 0)
         Output.append(Bytes, static_cast<std::size_t>(Count));
+    AnswerPositionRequests();
+}
+
+void PtySession::AnswerPositionRequests() {
+    int Seen = 0;
+    for (std::size_t At = Output.find("\x1b[6n"); At != std::string::npos;
+         At = Output.find("\x1b[6n", At + 1))
+        ++Seen;
+    for (; PositionRequests < Seen; ++PositionRequests)
+        if (Screen.Answers)
+            SendKeys("\x1b[" + std::to_string(Screen.StartRow) + ";" +
+                     std::to_string(Screen.StartColumn) + "R");
 }
 
 bool PtySession::WaitUntil(const std::function<bool()>& Condition, int TimeoutMs) {
@@ -147,25 +163,28 @@ bool SameMode(const termios& a, const termios& b) {
 namespace {
 
 constexpr int Width = 80;
-constexpr int Height = 24;
 
 struct Interpreter {
     ScreenImage& Screen;
     const std::string& Bytes;
+    int Height = 25;
     std::size_t At = 0;
 
     void Fault(const std::string& What) {
         Screen.Faults.push_back(What + " at byte " + std::to_string(At));
     }
 
+    // At the region's bottom the region scrolls; below it the cursor stays on the last row.
     void LineFeed() {
-        if (Screen.Row < Height) {
-            ++Screen.Row;
+        if (Screen.Row != Screen.Bottom) {
+            if (Screen.Row < Height)
+                ++Screen.Row;
             return;
         }
-        Screen.ScrolledOff.push_back(Screen.Rows.front());
-        Screen.Rows.erase(Screen.Rows.begin());
-        Screen.Rows.emplace_back(Width, U' ');
+        if (Screen.Top == 1)
+            Screen.ScrolledOff.push_back(Screen.Rows[0]);
+        Screen.Rows.erase(Screen.Rows.begin() + (Screen.Top - 1));
+        Screen.Rows.insert(Screen.Rows.begin() + (Screen.Bottom - 1), std::u32string(Width, U' '));
     }
 
     void Glyph(char32_t Point) {
@@ -189,11 +208,16 @@ struct Interpreter {
 
     void Sequence() {
         std::size_t End = At + 2;
-        int Count = 0;
+        std::vector<int> Numbers;
         bool HasCount = false;
-        while (End < Bytes.size() && Bytes[End] >= '0' && Bytes[End] <= '9') {
-            Count = Count * 10 + (Bytes[End] - '0');
-            HasCount = true;
+        while (End < Bytes.size() &&
+               ((Bytes[End] >= '0' && Bytes[End] <= '9') || Bytes[End] == ';')) {
+            if (Numbers.empty() || Bytes[End] == ';')
+                Numbers.push_back(0);
+            if (Bytes[End] != ';') {
+                Numbers.back() = Numbers.back() * 10 + (Bytes[End] - '0');
+                HasCount = true;
+            }
             ++End;
         }
         if (End >= Bytes.size()) {
@@ -201,8 +225,12 @@ struct Interpreter {
             At = End;
             return;
         }
+        const int Count = Numbers.empty() ? 0 : Numbers[0];
         const int Steps = HasCount ? Count : 1;
-        switch (Bytes[End]) {
+        const char Final = Bytes[End];
+        if (Numbers.size() > 1 && Final != 'H' && Final != 'r')
+            Fault("two numbers for a sequence that takes one");
+        switch (Final) {
         case 'A':
             NotWhileWrapPending("cursor up");
             Screen.Row = std::max(1, Screen.Row - Steps);
@@ -215,6 +243,13 @@ struct Interpreter {
             Screen.Column = std::clamp(Steps, 1, Width);
             Screen.WrapPending = false;
             break;
+        case 'H':
+            if (Numbers.size() != 2)
+                Fault("a cursor position without row and column");
+            Screen.Row = std::clamp(Numbers.empty() ? 1 : Numbers[0], 1, Height);
+            Screen.Column = std::clamp(Numbers.size() < 2 ? 1 : Numbers[1], 1, Width);
+            Screen.WrapPending = false;
+            break;
         case 'K':
             NotWhileWrapPending("erase");
             if (HasCount && Count != 0)
@@ -222,9 +257,24 @@ struct Interpreter {
             for (int Column = Screen.Column; Column <= Width; ++Column)
                 Screen.Rows[Screen.Row - 1][Column - 1] = U' ';
             break;
+        case 'n':
+            if (Count != 6)
+                Fault("a report other than the cursor position asked for");
+            ++Screen.PositionRequests;
+            break;
+        case 'r':
+            // Setting or resetting the region puts the cursor home.
+            Screen.Top = Numbers.size() == 2 ? Numbers[0] : 1;
+            Screen.Bottom = Numbers.size() == 2 ? Numbers[1] : Height;
+            if (Screen.Top < 1 || Screen.Bottom > Height || Screen.Top >= Screen.Bottom)
+                Fault("a scroll region outside the screen");
+            Screen.Row = 1;
+            Screen.Column = 1;
+            Screen.WrapPending = false;
+            break;
         default:
             Fault("unexpected escape sequence ending in byte " +
-                  std::to_string(static_cast<unsigned char>(Bytes[End])));
+                  std::to_string(static_cast<unsigned char>(Final)));
         }
         At = End + 1;
     }
@@ -284,11 +334,14 @@ struct Interpreter {
 
 } // namespace
 
-ScreenImage InterpretTerminal(const std::string& Output, int StartRow) {
+ScreenImage InterpretTerminal(const std::string& Output, int StartRow, int ScreenRows) {
     ScreenImage Screen;
-    Screen.Rows.assign(Height, std::u32string(Width, U' '));
+    Screen.Rows.assign(ScreenRows, std::u32string(Width, U' '));
     Screen.Row = StartRow;
-    Interpreter{Screen, Output}.Run();
+    Screen.Bottom = ScreenRows;
+    Interpreter{Screen, Output, ScreenRows}.Run();
+    if (Screen.Top != 1 || Screen.Bottom != ScreenRows)
+        Screen.Faults.push_back("the scroll region is still set at the end");
     return Screen;
 }
 
@@ -329,6 +382,92 @@ std::vector<std::string> ScreenImage::AllRows() const {
     for (const std::u32string& Row : Rows)
         All.push_back(Trimmed(Row));
     return All;
+}
+
+// ---- The pyte emulator ----
+
+namespace {
+
+// Debian's python3, which has its python3-pyte, before another one on the path.
+const char* Python() {
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+// Runs Python with Arguments, Input on its standard input; its standard output and status.
+int RunPython(const std::vector<std::string>& Arguments, const std::string& Input,
+              std::string& Output) {
+    int ToChild[2];
+    int FromChild[2];
+    if (pipe(ToChild) != 0 || pipe(FromChild) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t Child = fork();
+    if (Child == 0) {
+        dup2(ToChild[0], 0);
+        dup2(FromChild[1], 1);
+        const int Null = open("/dev/null", O_WRONLY);
+        dup2(Null, 2);
+        close(ToChild[1]);
+        close(FromChild[0]);
+        std::vector<char*> Argv{const_cast<char*>(Python())};
+        for (const std::string& Each : Arguments)
+            Argv.push_back(const_cast<char*>(Each.c_str()));
+        Argv.push_back(nullptr);
+        execvp(Argv[0], Argv.data());
+        _exit(127);
+    }
+    close(ToChild[0]);
+    close(FromChild[1]);
+    std::size_t Sent = 0;
+    while (Sent < Input.size()) {
+        const ssize_t Count = write(ToChild[1], Input.data() + Sent, Input.size() - Sent);
+        if (Count <= 0)
+            break;
+        Sent += static_cast<std::size_t>(Count);
+    }
+    close(ToChild[1]);
+    char Block[4096];
+    for (ssize_t Count; (Count = read(FromChild[0], Block, sizeof Block)) > 0;)
+        Output.append(Block, static_cast<std::size_t>(Count));
+    close(FromChild[0]);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    return StatusOf(Status);
+}
+
+std::vector<std::string> TakeRows(std::istringstream& Lines, const char* Heading) {
+    std::string Line;
+    std::getline(Lines, Line);
+    if (Line.rfind(Heading, 0) != 0)
+        throw std::runtime_error(std::string("pyte_screen.py: no ") + Heading);
+    const int Count = std::stoi(Line.substr(std::strlen(Heading)));
+    std::vector<std::string> Rows(static_cast<std::size_t>(Count));
+    for (std::string& Row : Rows)
+        std::getline(Lines, Row);
+    return Rows;
+}
+
+} // namespace
+
+bool PyteAvailable() {
+    std::string Ignored;
+    return RunPython({"-c", "import pyte"}, "", Ignored) == 0;
+}
+
+EmulatedScreen EmulateTerminal(const std::string& Bytes, int Rows) {
+    const std::string Script =
+        (std::filesystem::path(__FILE__).parent_path() / "pyte_screen.py").string();
+    std::string Output;
+    if (RunPython({Script, std::to_string(Rows)}, Bytes, Output) != 0)
+        throw std::runtime_error("pyte_screen.py failed");
+    std::istringstream Lines(Output);
+    EmulatedScreen Screen;
+    std::string Cursor;
+    std::getline(Lines, Cursor);
+    if (std::sscanf(Cursor.c_str(), "cursor %d %d", &Screen.Row, &Screen.Column) != 2)
+        throw std::runtime_error("pyte_screen.py: no cursor");
+    Screen.History = TakeRows(Lines, "history ");
+    Screen.Rows = TakeRows(Lines, "screen ");
+    return Screen;
 }
 
 } // namespace zank::testing

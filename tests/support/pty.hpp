@@ -15,16 +15,25 @@ struct PtyOutcome {
     termios After{};    // and after it ended
 };
 
-// A child process on a new 80x24 pseudo-terminal that is its controlling terminal and its
-// standard input, output and error. The test holds the master side (and the slave, so the
+// The terminal that a session plays: its size, and where its cursor stands when the child
+// asks (ESC [ 6 n); with Answers false it never answers.
+struct PtyScreen {
+    int Rows = 25;
+    int StartRow = 25;
+    int StartColumn = 1;
+    bool Answers = true;
+};
+
+// A child process on a new pseudo-terminal of 80 columns that is its controlling terminal and
+// its standard input, output and error. The test holds the master side (and the slave, so the
 // terminal's mode can be read at any time). A child still running at the end is killed.
 struct PtySession {
     // Runs ZANK_BINARY with Arguments in Directory; with an InputPath, standard input comes
     // from that file instead of the terminal.
     PtySession(const std::vector<std::string>& Arguments, const std::string& Directory,
-               const std::string& InputPath = "");
+               const std::string& InputPath = "", const PtyScreen& Screen = {});
     // Runs Body in a forked child; its result is the child's exit status.
-    explicit PtySession(const std::function<int()>& Body);
+    explicit PtySession(const std::function<int()>& Body, const PtyScreen& Screen = {});
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -44,36 +53,58 @@ struct PtySession {
     int Slave = -1;
     pid_t Child = -1;
     termios Before{};
+    PtyScreen Screen;
+    int PositionRequests = 0; // ESC [ 6 n seen in the output so far
 
   private:
     void Open();
+    void AnswerPositionRequests();
     void ReadAvailable(int TimeoutMs);
 };
 
 bool SameMode(const termios& a, const termios& b);
 
-// What an 80x24 terminal shows after the given output, for checking the screen a user sees.
-// The interpreter knows exactly what the console may send: UTF-8 glyphs, CR, LF, BEL and
-// the sequences ESC [ n A, B, G and K. Anything else (a raw control byte, another escape
-// sequence, a C1 code, bad UTF-8) is noted in Faults.
+// What an 80-column terminal shows after the given output, for checking the screen a user
+// sees. The interpreter knows exactly what the console may send: UTF-8 glyphs, CR, LF, BEL
+// and the sequences ESC [ n A, B, G, K, ESC [ r ; c H, ESC [ 6 n (a request, answered
+// elsewhere) and the scroll region ESC [ t ; b r and its reset ESC [ r. Anything else (a raw
+// control byte, another escape sequence, a C1 code, bad UTF-8, a region that is not
+// reset by the end) is noted in Faults. Rows that scroll off the screen's top, or a region's
+// top on row 1, go to ScrolledOff.
 struct ScreenImage {
-    std::vector<std::u32string> Rows; // 24 rows of 80 glyphs
+    std::vector<std::u32string> Rows; // ScreenRows rows of 80 glyphs
     std::vector<std::u32string> ScrolledOff;
-    int Row = 24;
+    int Row = 25;
     int Column = 1;
+    int Top = 1; // the scroll region
+    int Bottom = 25;
     bool WrapPending = false;
     int Bells = 0;
+    int PositionRequests = 0;
     std::vector<std::string> Faults;
 
-    // Row (1-24) as UTF-8, trailing blanks dropped.
+    // Row (1 to ScreenRows) as UTF-8, trailing blanks dropped.
     std::string RowText(int Row) const;
-    // Every row that scrolled off and then the window, one UTF-8 string a row.
+    // Every row that scrolled off and then the screen, one UTF-8 string a row.
     std::vector<std::string> AllRows() const;
 };
 
 // StartRow is the row that the cursor stands on before the output (column 1).
-ScreenImage InterpretTerminal(const std::string& Output, int StartRow = 24);
+ScreenImage InterpretTerminal(const std::string& Output, int StartRow = 25, int ScreenRows = 25);
 
 std::string Utf8(const std::u32string& Text);
+
+// What an independent terminal emulator (pyte, run by python3) shows after some bytes.
+struct EmulatedScreen {
+    std::vector<std::string> Rows; // the screen's rows from the top, UTF-8, trailing blanks dropped
+    std::vector<std::string> History; // the rows that scrolled off its top, the oldest first
+    int Row = 0;                      // the cursor, from 1
+    int Column = 0;
+};
+
+// Whether python3 with the pyte module can be run here.
+bool PyteAvailable();
+// The screen of a pyte terminal of Rows rows and 80 columns after Bytes.
+EmulatedScreen EmulateTerminal(const std::string& Bytes, int Rows);
 
 } // namespace zank::testing

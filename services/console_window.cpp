@@ -1,0 +1,134 @@
+#include "services/console_window.hpp"
+
+#include "services/console_output.hpp"
+
+namespace zank {
+
+namespace {
+
+void MarkChanged(ConsoleWindow& Window) {
+    Window.Changed = true;
+}
+
+void ScrollWindow(ConsoleWindow& Window) {
+    if (Window.BeforeScroll)
+        Window.BeforeScroll();
+    for (int Row = 0; Row + 1 < Window.LastRow; ++Row)
+        Window.Rows[Row] = Window.Rows[Row + 1];
+    Window.Rows[Window.LastRow - 1].fill(BlankCell);
+    if (Window.PendingScrolls < 1'000'000)
+        ++Window.PendingScrolls;
+}
+
+void PlaceGlyph(ConsoleWindow& Window, unsigned char Code) {
+    if (Window.Column == PastEnd)
+        WindowLineEnd(Window);
+    Window.Rows[Window.Row - 1][Window.Column - 1] = Code;
+    ++Window.Column;
+    MarkChanged(Window);
+}
+
+void ClearWindow(ConsoleWindow& Window) {
+    for (WindowRow& Row : Window.Rows)
+        Row.fill(BlankCell);
+    Window.Row = 1;
+    Window.Column = 1;
+}
+
+void CursorRight(ConsoleWindow& Window) {
+    if (Window.Column < ScreenWidth)
+        ++Window.Column;
+    else if (Window.Row < Window.LastRow) {
+        ++Window.Row;
+        Window.Column = 1;
+    }
+}
+
+void CursorLeft(ConsoleWindow& Window) {
+    if (Window.Column > 1)
+        --Window.Column;
+    else if (Window.Row > 1) {
+        --Window.Row;
+        Window.Column = ScreenWidth;
+    }
+}
+
+} // namespace
+
+void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartColumn) {
+    Window = ConsoleWindow{};
+    Window.LastRow = ScreenRows - 1;
+    WindowRow Foreign;
+    Foreign.fill(ForeignCell);
+    Window.Rows.assign(Window.LastRow, Foreign);
+    Window.Column = StartColumn < 1 ? 1 : (StartColumn > ScreenWidth ? PastEnd : StartColumn);
+    Window.Row = StartRow < 1 ? 1 : StartRow;
+    if (Window.Row > Window.LastRow) {
+        Window.Row = Window.LastRow;
+        ScrollWindow(Window);
+        Window.Changed = true;
+    }
+}
+
+void MoveWindowTo(ConsoleWindow& Window, int StartRow) {
+    const WindowRow Kept = Window.Rows[Window.Row - 1];
+    for (WindowRow& Row : Window.Rows)
+        Row.fill(ForeignCell);
+    Window.PendingScrolls = StartRow > Window.LastRow ? 1 : 0;
+    Window.Row = StartRow < 1 ? 1 : StartRow > Window.LastRow ? Window.LastRow : StartRow;
+    Window.Rows[Window.Row - 1] = Kept;
+    Window.Changed = true;
+}
+
+void WindowLineEnd(ConsoleWindow& Window) {
+    if (Window.Row >= Window.LastRow)
+        ScrollWindow(Window);
+    else
+        ++Window.Row;
+    Window.Column = 1;
+    MarkChanged(Window);
+}
+
+void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code) {
+    switch (Code) {
+    case 7:
+        Window.PendingBell = true;
+        break;
+    case 9:
+        do
+            PlaceGlyph(Window, ' ');
+        while ((Window.Column - 1) % TabWidth != 0);
+        break;
+    case 10:
+    case 13:
+        WindowLineEnd(Window);
+        break;
+    case 11:
+        Window.Row = 1;
+        Window.Column = 1;
+        break;
+    case 12:
+        ClearWindow(Window);
+        break;
+    case 28:
+        CursorRight(Window);
+        break;
+    case 29:
+        CursorLeft(Window);
+        break;
+    case 30:
+        if (Window.Row > 1)
+            --Window.Row;
+        break;
+    case 31:
+        if (Window.Row < Window.LastRow)
+            ++Window.Row;
+        break;
+    default:
+        PlaceGlyph(Window, Code);
+        return;
+    }
+    MarkChanged(Window);
+}
+
+} // namespace zank

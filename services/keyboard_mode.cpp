@@ -1,0 +1,286 @@
+#include "services/keyboard_mode.hpp"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "services/clock.hpp"
+#include "services/console_output.hpp"
+#include "services/key_decoding.hpp"
+
+namespace zank {
+
+namespace {
+
+constexpr int PositionWaitMilliseconds = 100;
+
+// The modes, worked out once at start, so that a signal handler only has to set one.
+struct TerminalModes {
+    int Fd = -1;
+    bool Known = false;
+    termios Found{};
+    termios Quiet{};
+    termios Polling{};
+};
+
+TerminalModes Modes;
+volatile std::sig_atomic_t QuietOn = 0;
+volatile std::sig_atomic_t HeldSignal = 0;
+volatile std::sig_atomic_t HeldStop = 0;
+volatile std::sig_atomic_t HeldContinue = 0;
+volatile std::sig_atomic_t Ending = 0;
+void (*SendWhatIsOwed)() = nullptr;
+constexpr std::array EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// A process in the background that sets its terminal's mode is stopped for it; the mode then
+// waits until the process is in the foreground again.
+bool InForeground() {
+    const pid_t Group = tcgetpgrp(Modes.Fd);
+    return Group < 0 || Group == getpgrp();
+}
+
+void ApplyMode(const termios& Mode) {
+    if (Modes.Known && InForeground())
+        tcsetattr(Modes.Fd, TCSANOW, &Mode);
+}
+
+void ApplyConsoleMode() {
+    if (KeyModeOn)
+        ApplyMode(Modes.Polling);
+    else if (QuietOn)
+        ApplyMode(Modes.Quiet);
+}
+
+void SendOwedNow() {
+    if (SendWhatIsOwed)
+        SendWhatIsOwed();
+}
+
+extern "C" void OnStopSignal(int);
+
+void InstallStopHandler() {
+    struct sigaction OnStop {};
+    OnStop.sa_handler = OnStopSignal;
+    OnStop.sa_flags = SA_RESTART;
+    sigemptyset(&OnStop.sa_mask);
+    sigaction(SIGTSTP, &OnStop, nullptr);
+}
+
+// The terminal as found, then the stop itself; the process goes on from here.
+void StopNow() {
+    const int SavedErrno = errno;
+    HeldStop = 0;
+    if (KeyModeOn || QuietOn)
+        ApplyMode(Modes.Found);
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t Stop;
+    sigemptyset(&Stop);
+    sigaddset(&Stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &Stop, nullptr);
+    raise(SIGTSTP);
+    InstallStopHandler();
+    errno = SavedErrno;
+}
+
+void GoOnNow() {
+    const int SavedErrno = errno;
+    HeldContinue = 0;
+    GoneOnAfterStop = 1;
+    ApplyConsoleMode();
+    errno = SavedErrno;
+}
+
+extern "C" void OnStopSignal(int) {
+    if (InsideConsoleCall) {
+        HeldStop = 1;
+        SignalHeld = 1;
+        return;
+    }
+    StopNow();
+}
+
+extern "C" void OnContinueSignal(int) {
+    if (InsideConsoleCall) {
+        HeldContinue = 1;
+        SignalHeld = 1;
+        return;
+    }
+    GoOnNow();
+}
+
+extern "C" void OnEndingSignal(int Signal) {
+    if (InsideConsoleCall) {
+        HeldSignal = Signal;
+        SignalHeld = 1;
+        return;
+    }
+    EndBySignal(Signal);
+}
+
+void OnExit() {
+    RestoreTerminalMode();
+    SendOwedNow();
+}
+
+[[noreturn]] void OnTerminate() {
+    OnExit();
+    std::abort();
+}
+
+bool ReadByteWithin(int Milliseconds, char& Byte) {
+    pollfd Readable{Modes.Fd, POLLIN, 0};
+    int Ready = 0;
+    do
+        Ready = poll(&Readable, 1, Milliseconds);
+    while (Ready < 0 && errno == EINTR);
+    return Ready > 0 && read(Modes.Fd, &Byte, 1) == 1;
+}
+
+} // namespace
+
+void AdoptTerminal(int Fd, bool Quiet) {
+    RestoreTerminalMode();
+    Modes = TerminalModes{};
+    Modes.Fd = Fd;
+    Modes.Known = Fd >= 0 && tcgetattr(Fd, &Modes.Found) == 0;
+    if (!Modes.Known)
+        return;
+    Modes.Quiet = Modes.Found;
+    Modes.Quiet.c_lflag &= ~(ECHO | ECHONL);
+    Modes.Polling = Modes.Quiet;
+    Modes.Polling.c_lflag &= ~ICANON;
+    Modes.Polling.c_iflag &= ~ICRNL;
+    Modes.Polling.c_cc[VMIN] = 0;
+    Modes.Polling.c_cc[VTIME] = 0;
+    QuietOn = Quiet;
+    ApplyConsoleMode();
+}
+
+void EnterKeyMode() {
+    if (KeyModeOn)
+        return;
+    KeyModeOn = 1;
+    ApplyMode(Modes.Polling);
+}
+
+void ReturnFromKeyMode() {
+    KeyModeOn = 0;
+    ApplyMode(QuietOn ? Modes.Quiet : Modes.Found);
+}
+
+void RestoreTerminalMode() {
+    if (!KeyModeOn && !QuietOn)
+        return;
+    KeyModeOn = 0;
+    QuietOn = 0;
+    ApplyMode(Modes.Found);
+}
+
+bool AskCursorPosition(int OutputFd, int& Row, int& Column, Text& TypedAhead) {
+    if (!Modes.Known || !InForeground())
+        return false;
+    ApplyMode(Modes.Polling);
+    WriteAll(OutputFd, "\x1b[6n", 4);
+    const long long Deadline = MonotonicNanoseconds() + PositionWaitMilliseconds * 1'000'000LL;
+    Text Bytes;
+    std::size_t Report = 0;
+    bool Answered = false;
+    for (;;) {
+        const long long Left = (Deadline - MonotonicNanoseconds()) / 1'000'000;
+        char Byte;
+        if (Left <= 0 || !ReadByteWithin(static_cast<int>(Left), Byte))
+            break;
+        Bytes += Byte;
+        if (EndsWithPositionReport(Bytes, Row, Column, Report)) {
+            Answered = true;
+            break;
+        }
+    }
+    TypedAhead.append(Bytes, 0, Answered ? Report : Bytes.size());
+    ApplyConsoleMode();
+    if (!KeyModeOn && !QuietOn)
+        ApplyMode(Modes.Found);
+    return Answered;
+}
+
+bool GiveBackKeys(TextView Bytes) {
+    if (!Modes.Known || !InForeground())
+        return false;
+    for (const char Byte : Bytes)
+        if (ioctl(Modes.Fd, TIOCSTI, &Byte) != 0)
+            return false;
+    return true;
+}
+
+void IgnoreBrokenPipes() {
+    struct sigaction Ignore {};
+    Ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &Ignore, nullptr);
+}
+
+void InstallProcessHandlers(void (*WayOut)()) {
+    SendWhatIsOwed = WayOut;
+    struct sigaction OnEnding {};
+    OnEnding.sa_handler = OnEndingSignal;
+    OnEnding.sa_flags = SA_NODEFER; // a second signal ends a process stalled on its last write
+    sigemptyset(&OnEnding.sa_mask);
+    for (int Signal : EndingSignals)
+        sigaction(Signal, &OnEnding, nullptr);
+    static bool Registered = false;
+    if (!Registered) {
+        std::atexit(OnExit);
+        std::set_terminate(OnTerminate);
+        Registered = true;
+    }
+}
+
+void InstallJobControl(bool Screen) {
+    if (!Modes.Known && !Screen)
+        return;
+    InstallStopHandler();
+    struct sigaction OnContinue {};
+    OnContinue.sa_handler = OnContinueSignal;
+    OnContinue.sa_flags = SA_RESTART;
+    sigemptyset(&OnContinue.sa_mask);
+    sigaction(SIGCONT, &OnContinue, nullptr);
+}
+
+void TakeHeldSignals() {
+    SignalHeld = 0;
+    if (HeldSignal)
+        EndBySignal(HeldSignal);
+    if (HeldStop)
+        StopNow();
+    if (HeldContinue)
+        GoOnNow();
+}
+
+int HeldEndingSignal() {
+    return HeldSignal;
+}
+
+bool EndingSignalHeld() {
+    return HeldSignal != 0;
+}
+
+bool ProcessEnding() {
+    return Ending != 0;
+}
+
+void EndBySignal(int Signal) {
+    if (!Ending) {
+        Ending = 1;
+        RestoreTerminalMode();
+        SendOwedNow();
+    }
+    std::signal(Signal, SIG_DFL);
+    std::raise(Signal);
+}
+
+} // namespace zank
