@@ -454,31 +454,29 @@ template <typename Source> int TakeLineFeed(Source& Bytes) {
 }
 
 // Reads one line into Stored, up to Wanted bytes, and gives the number of bytes taken. A
-// CR ends the line unless it directly follows a LF; a LF elsewhere is part of the line;
-// bytes 0 are dropped; the end of the bytes ends the line. The LF right after an ending CR
-// is taken with it when TakesLineEnd.
+// CR LF, a CR alone or a LF alone ends the line; bytes 0 are dropped; the end of the bytes
+// ends the line. The LF right after an ending CR is taken with it when TakesLineEnd.
 template <typename Source>
 std::int64_t ScanLine(Source& Bytes, std::size_t Wanted, bool TakesLineEnd, Text& Stored) {
     std::int64_t Taken = 0;
-    bool AfterLineFeed = false;
     while (Stored.size() < Wanted) {
         const TextView Plain = Bytes.TakePlain(Wanted - Stored.size());
         if (!Plain.empty()) {
             StoreBytes(Stored, Plain);
             Taken += static_cast<std::int64_t>(Plain.size());
-            AfterLineFeed = false;
             continue;
         }
         const int Byte = Bytes.Take();
         if (Byte == NoByte)
             break;
         ++Taken;
-        if (Byte == CarriageReturn && !AfterLineFeed) {
+        if (Byte == LineFeed)
+            break;
+        if (Byte == CarriageReturn) {
             if (TakesLineEnd)
                 Taken += TakeLineFeed(Bytes);
             break;
         }
-        AfterLineFeed = Byte == LineFeed;
         const char Character = static_cast<char>(Byte);
         if (Byte != 0)
             StoreBytes(Stored, TextView(&Character, 1));

@@ -76,7 +76,8 @@ TEST_F(IndexPassTest, PositionsAreTheTrueStartsOfTheLines) {
         {"CR LF lines", CrLfLines({"ab", "", "cde"}), {1, 5, 7, 12}},
         {"lone CR", "ab\rcd\r\nef\r\n", {1, 4, 8, 12}},
         {"byte 0", "a\0b\r\ncd\r\nef"s, {1, 6, 10, 12}},
-        {"LF CR inside", "ab\n\rc\r\nd", {1, 8, 9}},
+        {"a LF alone and a CR alone each end a line", "ab\n\rc\r\nd", {1, 4, 5, 8, 9}},
+        {"LF only", "ab\ncde\n\n", {1, 4, 8, 9}},
         {"no final line end", "abc", {1, 4}},
         {"byte 26 ends the pass",
          "ab\r\n\x1a"
@@ -93,9 +94,9 @@ TEST_F(IndexPassTest, PositionsAreTheTrueStartsOfTheLines) {
 }
 
 TEST_F(IndexPassTest, EveryPositionReadsBackItsOwnLine) {
-    const std::vector<Text> Lines = {"First line", "... second", "", "\n\rfourth", "fifth"};
-    Index("First line\r\n... second\r\r\n\n\rfou\0rth\r\nfif\0\0th"s);
-    ASSERT_EQ(Tables.LineCount, 5);
+    const std::vector<Text> Lines = {"First line", "... second", "", "", "", "fourth", "fifth"};
+    Index("First line\r\n... second\r\r\n\n\rfou\0rth\nfif\0\0th"s);
+    ASSERT_EQ(Tables.LineCount, 7);
     for (int Line = 1; Line <= Tables.LineCount; ++Line) {
         EXPECT_EQ(ReadLineAt(TagChannel, Tables.OffsetTable[Line], 80), Lines[Line - 1]) << Line;
         EXPECT_EQ(Tables.KeyTable[Line].View(), SortKeyOf(Lines[Line - 1]).View()) << Line;

@@ -45,9 +45,18 @@ const std::vector<LineCase>& LineCases() {
     static const std::vector<LineCase> Cases = {
         {"no final line end", "ab\r\ncd", {"ab", "cd"}, {4, 2}},
         {"lone CR", "ab\rcd\r\n", {"ab", "cd"}, {3, 4}},
-        {"LF inside", "ab\ncd\r\n", {"ab\ncd"}, {7}},
-        {"LF CR inside", "ab\n\rcd\r\n", {"ab\n\rcd"}, {8}},
-        {"byte 0 after LF", Text("ab\n\0\r\n", 6), {"ab\n"}, {6}},
+        {"a LF alone ends a line", "ab\ncd\r\n", {"ab", "cd"}, {3, 4}},
+        {"a LF alone ends a line, then a CR alone ends an empty one",
+         "ab\n\rcd\r\n",
+         {"ab", "", "cd"},
+         {3, 1, 4}},
+        {"LF only", "ab\ncd\n\nef", {"ab", "cd", "", "ef"}, {3, 3, 1, 2}},
+        {"LF, then CR LF ends an empty line", "ab\n\r\n", {"ab", ""}, {3, 2}},
+        {"a byte 0 between CR and LF: the LF ends an empty line",
+         Text("ab\r\0\ncd", 7),
+         {"ab", "", "cd"},
+         {3, 2, 2}},
+        {"byte 0 after LF", Text("ab\n\0\r\n", 6), {"ab", ""}, {3, 3}},
         {"byte 0 inside", Text("a\0b\r\n", 5), {"ab"}, {5}},
         {"byte 26 ends the file",
          "ab\r\n\x1a"
@@ -63,7 +72,8 @@ const std::vector<LineCase>& LineCases() {
         {"CR LF only", "\r\n", {""}, {2}},
         {"CR then byte 26", "ab\r\x1a", {"ab"}, {3}},
         {"CR CR LF", "\r\r\n", {"", ""}, {1, 2}},
-        {"LF CR CR LF", "\n\r\r\n", {"\n\r"}, {4}},
+        {"LF CR CR LF", "\n\r\r\n", {"", "", ""}, {1, 1, 2}},
+        {"LF at the end of a block", Text(511, 'x') + "\ny", {Text(511, 'x'), "y"}, {512, 1}},
         {"CR LF across a block", Text(511, 'x') + "\r\ny", {Text(511, 'x'), "y"}, {513, 1}},
         {"byte 26 opens a block", Text(512, 'x') + "\x1az", {Text(512, 'x')}, {512}},
         {"the longest line and its CR LF",
@@ -141,7 +151,7 @@ TEST_F(FilesTest, EveryLineRuleByteAtEveryPlace) {
         };
         const Case Cases[] = {
             {'\0', {Head + Tail}, Head + Tail},
-            {'\n', {Head + "\n" + Tail}, Head + "\n" + Tail},
+            {'\n', {Head, Tail}, Head},
             {'\r', {Head, Tail}, Head},
             // A file that begins with the mark holds no line at all.
             {'\x1a', At == 0 ? std::vector<Text>{} : std::vector<Text>{Head}, Head},
