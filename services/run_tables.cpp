@@ -8,6 +8,8 @@ void CreateTables(RunTables& Tables) {
     try {
         Tables.OffsetTable.assign(MaxLines + 1, 0);
         Tables.KeyTable.assign(MaxLines + 1, SortKey{});
+        Tables.LineTable.assign(LineCap + 1, GroupLine{});
+        Tables.LineOrder.assign(MaxLines + 1, 0);
         Tables.GroupBuffer.assign(GroupLimit + 1, GroupLine{});
     } catch (const std::bad_alloc&) {
         Raise(Fault::OutOfMemory);

@@ -22,17 +22,22 @@ using SortKey = FixedText<5>;
 using GroupLine = FixedText<80>;
 
 // What the indexing pass fills and the sorting phases work on in place, for the whole run.
-// Entry i of KeyTable and OffsetTable belongs to line i, from 1 to LineCount.
+// Entry i of OffsetTable, KeyTable and LineTable belongs to line i, from 1 to LineCount, until
+// the key sort orders KeyTable; LineOrder then names the line of each of its rows.
 struct RunTables {
     std::vector<std::int32_t> OffsetTable; // 1-based byte positions
     std::vector<SortKey> KeyTable;
+    // The first 80 bytes of each line, blank-filled: the group pass takes its lines from here,
+    // so the tag file is read once.
+    std::vector<GroupLine> LineTable;
+    std::vector<std::int16_t> LineOrder;
     std::vector<GroupLine> GroupBuffer; // entry 0 is never stored into
     std::int16_t LineCount = 0;
     // The group sort's random numbers: one sequence for the whole run, never reseeded.
     std::uint32_t RandomState = 327680;
 };
 
-// Creates the three tables at their full size, every byte 0.
+// Creates the tables at their full size, every byte 0.
 void CreateTables(RunTables& Tables);
 
 } // namespace zank

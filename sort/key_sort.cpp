@@ -1,6 +1,7 @@
 #include "sort/key_sort.hpp"
 
 #include <cstdint>
+#include <utility>
 
 #include "services/word_bytes.hpp"
 #include "sort/status_row.hpp"
@@ -25,13 +26,13 @@ bool IsGreaterKey(const SortKey& a, const SortKey& b) {
 // tables keep their storage while the sort runs, so their addresses are taken once.
 int SortPass(RunTables& Tables, int Gap, int Limit) {
     SortKey* const Keys = Tables.KeyTable.data();
-    std::int32_t* const Offsets = Tables.OffsetTable.data();
+    std::int16_t* const Lines = Tables.LineOrder.data();
     int LastSwapRow = 0;
     for (int Row = 1; Row <= Limit; ++Row) {
         if (!IsGreaterKey(Keys[Row], Keys[Row + Gap]))
             continue;
         SwapFixed(Keys[Row], Keys[Row + Gap]);
-        SwapValues(Offsets[Row], Offsets[Row + Gap]);
+        std::swap(Lines[Row], Lines[Row + Gap]);
         ShowField(KeyColumn, Keys[Row].View());
         LastSwapRow = Row;
     }
@@ -41,6 +42,8 @@ int SortPass(RunTables& Tables, int Gap, int Limit) {
 } // namespace
 
 void SortKeys(RunTables& Tables) {
+    for (int Row = 1; Row <= Tables.LineCount; ++Row)
+        Tables.LineOrder[Row] = static_cast<std::int16_t>(Row);
     for (int Gap = Tables.LineCount / 2; Gap > 0; Gap /= 2) {
         int Limit = Tables.LineCount - Gap;
         int LastSwapRow = 0;

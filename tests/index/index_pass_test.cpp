@@ -15,6 +15,7 @@ using namespace std::string_literals;
 using testing::CapMessage;
 using testing::CrLfLines;
 using testing::MakeTables;
+using testing::StoredLine;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -100,7 +101,21 @@ TEST_F(IndexPassTest, EveryPositionReadsBackItsOwnLine) {
     for (int Line = 1; Line <= Tables.LineCount; ++Line) {
         EXPECT_EQ(ReadLineAt(TagChannel, Tables.OffsetTable[Line], 80), Lines[Line - 1]) << Line;
         EXPECT_EQ(Tables.KeyTable[Line].View(), SortKeyOf(Lines[Line - 1]).View()) << Line;
+        EXPECT_EQ(FromFixed(Tables.LineTable[Line]), StoredLine(Lines[Line - 1])) << Line;
     }
+}
+
+TEST_F(IndexPassTest, TheFirstEightyBytesOfEachLineAreKeptBlankFilled) {
+    const Text Long = "Long " + Text(195, 'x');
+    Index(Text(79, 'a') + "\r\n" + Text(80, 'b') + "\n" + Text(81, 'c') + "\r" + Long +
+          "\r\nlast\x1a" + Text(90, 'd'));
+    const std::vector<Text> Kept = {Text(79, 'a') + " ", Text(80, 'b'), Text(80, 'c'),
+                                    Long.substr(0, 80), "last" + Text(76, ' ')};
+    ASSERT_EQ(Tables.LineCount, 5);
+    for (int Line = 1; Line <= Tables.LineCount; ++Line)
+        EXPECT_EQ(FromFixed(Tables.LineTable[Line]), Kept[Line - 1]) << Line;
+    EXPECT_EQ(FromFixed(Tables.LineTable[0]), Text(80, '\0'));
+    EXPECT_EQ(FromFixed(Tables.LineTable[6]), Text(80, '\0'));
 }
 
 TEST_F(IndexPassTest, TheCountIsRewrittenAfterEveryLine) {
