@@ -24,6 +24,7 @@ class IndexPassTest : public ::testing::Test {
   protected:
     TempDir Directory;
     RunTables Tables;
+    Text Written; // the tag file's bytes
     Text Console;
 
     void TearDown() override {
@@ -38,11 +39,18 @@ class IndexPassTest : public ::testing::Test {
         Tables = MakeTables();
         const std::string Path = Directory / "tags.txt";
         WriteFile(Path, Bytes);
+        Written = Bytes;
         OpenFile(Path, TagChannel, FileMode::LineInput);
         IndexTagFile(Tables, "TAGS.TXT");
         CloseFiles({TagChannel});
         Console = TakeStreamOutput();
-        OpenFile(Path, TagChannel, FileMode::PositionedRead);
+    }
+
+    // The tag file's bytes from the 1-based Position on, bytes 0 left out.
+    Text StoredFrom(std::int32_t Position) const {
+        Text From = Written.substr(Position - 1);
+        std::erase(From, '\0');
+        return From;
     }
 
     std::vector<std::int32_t> Positions() const {
@@ -94,12 +102,16 @@ TEST_F(IndexPassTest, PositionsAreTheTrueStartsOfTheLines) {
     }
 }
 
-TEST_F(IndexPassTest, EveryPositionReadsBackItsOwnLine) {
+TEST_F(IndexPassTest, EveryPositionIsWhereItsLineBegins) {
     const std::vector<Text> Lines = {"First line", "... second", "", "", "", "fourth", "fifth"};
     Index("First line\r\n... second\r\r\n\n\rfou\0rth\nfif\0\0th"s);
     ASSERT_EQ(Tables.LineCount, 7);
     for (int Line = 1; Line <= Tables.LineCount; ++Line) {
-        EXPECT_EQ(ReadLineAt(TagChannel, Tables.OffsetTable[Line], 80), Lines[Line - 1]) << Line;
+        const std::int32_t Position = Tables.OffsetTable[Line];
+        EXPECT_EQ(StoredFrom(Position).substr(0, Lines[Line - 1].size()), Lines[Line - 1]) << Line;
+        if (Line > 1) {
+            EXPECT_TRUE(Written[Position - 2] == '\r' || Written[Position - 2] == '\n') << Line;
+        }
         EXPECT_EQ(Tables.KeyTable[Line].View(), SortKeyOf(Lines[Line - 1]).View()) << Line;
         EXPECT_EQ(FromFixed(Tables.LineTable[Line]), StoredLine(Lines[Line - 1])) << Line;
     }
@@ -154,8 +166,9 @@ TEST_F(IndexPassTest, TheCapOfLinesIsReported) {
     for (const Case& Each : Cases) {
         Index(Each.Bytes);
         EXPECT_EQ(Tables.LineCount, LineCap) << Each.Label;
-        EXPECT_EQ(ReadLineAt(TagChannel, Tables.OffsetTable[LineCap], 80), "tag " + Last)
+        EXPECT_EQ(StoredFrom(Tables.OffsetTable[LineCap]).substr(0, 11), "tag " + Last + "\r\n")
             << Each.Label;
+        EXPECT_EQ(FromFixed(Tables.LineTable[LineCap]), StoredLine("tag " + Last)) << Each.Label;
         const Text Tail = Last + " " + (Each.Reported ? "\r\n" + CapMessage : Text());
         EXPECT_EQ(Console.substr(Console.size() - Tail.size()), Tail) << Each.Label;
     }
