@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -15,7 +16,7 @@ namespace zank {
 
 namespace {
 
-constexpr int BlockSize = 512;
+constexpr int BlockSize = 512; // of the output file: what reaches it shows on the console
 constexpr std::size_t LongestName = 4095;
 constexpr int NoByte = -1;
 constexpr int LineFeed = 10;
@@ -30,10 +31,10 @@ struct FileChannel {
     dev_t Device = 0;
     ino_t Inode = 0;
     bool Regular = false;
-    std::array<char, BlockSize> Buffer{};
-    int PendingCount = 0; // line output: bytes not yet given to the system
-    int Count = 0;        // line input: bytes the buffer holds
-    int Index = 0;        // line input: the next byte to hand out
+    std::vector<char> Buffer; // InputBlockSize bytes for line input, BlockSize for output
+    int PendingCount = 0;     // line output: bytes not yet given to the system
+    int Count = 0;            // line input: bytes the buffer holds
+    int Index = 0;            // line input: the next byte to hand out
     bool MoreData = false;
     bool TruncationPending = false;
 };
@@ -342,6 +343,28 @@ std::size_t PlainLength(const char* Data, std::size_t Size) {
     return Length;
 }
 
+// A line that lies whole in the buffer, ended by its line end and without a byte 0 or 26, is
+// taken at once: the common case. False leaves the buffer as it was.
+bool TakeWholeLine(FileChannel& File, Text& Line, std::int32_t& Consumed) {
+    const char* const At = File.Buffer.data() + File.Index;
+    const std::size_t Held = static_cast<std::size_t>(File.Count - File.Index);
+    const std::size_t Length = PlainLength(At, Held);
+    if (Length >= Held || Length > MaxTextLength)
+        return false;
+    std::size_t LineEnd = 1;
+    if (At[Length] == CarriageReturn) {
+        if (Length + 1 == Held)
+            return false; // its LF may open the next block
+        LineEnd = At[Length + 1] == LineFeed ? 2 : 1;
+    } else if (At[Length] != LineFeed) {
+        return false;
+    }
+    Line.assign(At, Length);
+    File.Index += static_cast<int>(Length + LineEnd);
+    Consumed = static_cast<std::int32_t>(Length + LineEnd);
+    return true;
+}
+
 struct BufferedBytes {
     FileChannel& File;
 
@@ -451,6 +474,14 @@ void AddBytes(FileChannel& File, TextView Bytes) {
     }
 }
 
+std::vector<char> ChannelBuffer(FileMode Mode) {
+    try {
+        return std::vector<char>(Mode == FileMode::LineInput ? InputBlockSize : BlockSize);
+    } catch (const std::bad_alloc&) {
+        Raise(Fault::OutOfMemory);
+    }
+}
+
 void CloseChannel(FileChannel& File) {
     if (File.Mode == FileMode::LineOutput) {
         try {
@@ -496,10 +527,12 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
     if (Channels[Channel].Open)
         Raise(Fault::FileAlreadyOpen);
     RefuseSameFile(Canonical, Mode);
+    std::vector<char> Buffer = ChannelBuffer(Mode);
     const int Handle = OpenOrCreate(Canonical, Mode);
     const struct stat Identity = CheckOpenedFile(Handle, Mode);
     FileChannel& File = Channels[Channel];
     File = FileChannel{};
+    File.Buffer = std::move(Buffer);
     File.Open = true;
     File.Mode = Mode;
     File.Name = std::move(Canonical);
@@ -527,10 +560,10 @@ void ReadLine(int Channel, std::int32_t& Consumed, Text& Line) {
     FileChannel& File = OpenChannel(Channel);
     if (File.Mode == FileMode::LineOutput)
         Raise(Fault::InputPastEndOfFile);
-    if (File.Mode != FileMode::LineInput)
-        Raise(Fault::BadFileMode);
     if (PeekByte(File) == NoByte)
         Raise(Fault::InputPastEndOfFile);
+    if (TakeWholeLine(File, Line, Consumed))
+        return;
     BufferedBytes Bytes{File};
     Line.clear();
     const std::int64_t Taken = ScanLine(Bytes, Line);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -10,6 +11,8 @@ namespace zank {
 enum class FileMode { LineInput, LineOutput };
 
 constexpr int HighestChannel = 255;
+// A file for line input is read in blocks of this size.
+constexpr std::size_t InputBlockSize = 1 << 16;
 
 // ---- What the run itself uses ----
 

@@ -41,8 +41,45 @@ struct LineCase {
     std::vector<std::int32_t> Consumed;
 };
 
-const std::vector<LineCase>& LineCases() {
-    static const std::vector<LineCase> Cases = {
+// Tail placed so that its first Before bytes end the first block of the reader, after lines
+// of 'p' that fill the rest of the block.
+LineCase AtBlockEdge(const char* Label, std::size_t Before, const Text& Tail,
+                     const std::vector<Text>& Lines, const std::vector<std::int32_t>& Consumed) {
+    LineCase Case{Label, "", {}, {}};
+    for (std::size_t Left = InputBlockSize - Before; Left > 0;) {
+        const std::size_t Length = Left < 1000 ? Left : 1000;
+        Case.Bytes += Text(Length - 1, 'p') + "\n";
+        Case.Lines.push_back(Text(Length - 1, 'p'));
+        Case.Consumed.push_back(static_cast<std::int32_t>(Length));
+        Left -= Length;
+    }
+    Case.Bytes += Tail;
+    Case.Lines.insert(Case.Lines.end(), Lines.begin(), Lines.end());
+    Case.Consumed.insert(Case.Consumed.end(), Consumed.begin(), Consumed.end());
+    return Case;
+}
+
+std::vector<LineCase> BlockEdgeCases() {
+    return {
+        AtBlockEdge("CR LF across the edge of a block", 3, "ab\r\ncd", {"ab", "cd"}, {4, 2}),
+        AtBlockEdge("CR alone at the end of a block", 3, "ab\rcd", {"ab", "cd"}, {3, 2}),
+        AtBlockEdge("LF at the end of a block", 3, "ab\ncd", {"ab", "cd"}, {3, 2}),
+        AtBlockEdge("CR LF ends a block", 4, "ab\r\ncd", {"ab", "cd"}, {4, 2}),
+        AtBlockEdge("byte 26 opens a block", 4,
+                    "ab\r\n\x1a"
+                    "cd",
+                    {"ab"}, {4}),
+        AtBlockEdge("byte 0 ends a block", 2, Text("a\0b\r\n", 5), {"ab"}, {5}),
+        AtBlockEdge("a line across the edge of a block", 10, Text(30, 'x') + "\r\n",
+                    {Text(30, 'x')}, {32}),
+        AtBlockEdge("the longest line across the edge of a block", 100,
+                    Text(MaxTextLength, 'x') + "\ny", {Text(MaxTextLength, 'x'), "y"},
+                    {MaxTextLength + 1, 1}),
+    };
+}
+
+std::vector<LineCase> LineCases() {
+    std::vector<LineCase> Cases = {
         {"no final line end", "ab\r\ncd", {"ab", "cd"}, {4, 2}},
         {"lone CR", "ab\rcd\r\n", {"ab", "cd"}, {3, 4}},
         {"a LF alone ends a line", "ab\ncd\r\n", {"ab", "cd"}, {3, 4}},
@@ -73,9 +110,6 @@ const std::vector<LineCase>& LineCases() {
         {"CR then byte 26", "ab\r\x1a", {"ab"}, {3}},
         {"CR CR LF", "\r\r\n", {"", ""}, {1, 2}},
         {"LF CR CR LF", "\n\r\r\n", {"", "", ""}, {1, 1, 2}},
-        {"LF at the end of a block", Text(511, 'x') + "\ny", {Text(511, 'x'), "y"}, {512, 1}},
-        {"CR LF across a block", Text(511, 'x') + "\r\ny", {Text(511, 'x'), "y"}, {513, 1}},
-        {"byte 26 opens a block", Text(512, 'x') + "\x1az", {Text(512, 'x')}, {512}},
         {"the longest line and its CR LF",
          Text(32767, 'x') + "\r\ny",
          {Text(32767, 'x'), "y"},
@@ -85,6 +119,8 @@ const std::vector<LineCase>& LineCases() {
          {Text(32766, 'x')},
          {32768}},
     };
+    for (LineCase& Each : BlockEdgeCases())
+        Cases.push_back(std::move(Each));
     return Cases;
 }
 
