@@ -31,7 +31,8 @@ struct RunTables {
     // so the tag file is read once.
     std::vector<GroupLine> LineTable;
     std::vector<std::int16_t> LineOrder;
-    std::vector<GroupLine> GroupBuffer; // entry 0 is never stored into
+    std::vector<std::uint64_t> SortTable; // the key sort's working rows: key and line in one
+    std::vector<GroupLine> GroupBuffer;   // entry 0 is never stored into
     std::int16_t LineCount = 0;
     // The group sort's random numbers: one sequence for the whole run, never reseeded.
     std::uint32_t RandomState = 327680;

@@ -105,5 +105,62 @@ TEST(SortKeys, FullTableEndsOrderedWithEveryLineKeptAndNothingElseTouched) {
                             [](std::int32_t Position) { return Position == 0; }));
 }
 
+// The sort as first written, on keys as texts: every exchange, in order, and each line's key.
+struct TextShellSort {
+    std::vector<std::pair<std::string, int>> Rows; // row 0 unused
+    std::string Shown;
+
+    int Pass(int Gap, int Limit) {
+        int LastSwapRow = 0;
+        for (int Row = 1; Row <= Limit; ++Row) {
+            if (Rows[Row].first.compare(Rows[Row + Gap].first) <= 0)
+                continue;
+            std::swap(Rows[Row], Rows[Row + Gap]);
+            Shown += Rows[Row].first;
+            LastSwapRow = Row;
+        }
+        return LastSwapRow;
+    }
+
+    void Sort() {
+        const int Count = static_cast<int>(Rows.size()) - 1;
+        for (int Gap = Count / 2; Gap > 0; Gap /= 2)
+            for (int Limit = Count - Gap, Last; (Last = Pass(Gap, Limit)) != 0;)
+                Limit = Last - Gap;
+    }
+};
+
+std::string WithoutLineEnds(std::string Stream) {
+    for (std::size_t At; (At = Stream.find("\r\n")) != std::string::npos;)
+        Stream.erase(At, 2);
+    return Stream;
+}
+
+// Keys compared as one number each must make exactly the exchanges that keys compared as
+// texts make, equal keys with their lines included.
+TEST(SortKeys, SameExchangesAsASortOfTheKeysAsTexts) {
+    std::mt19937 Generator(1994);
+    for (const int Count : {2, 3, 17, 1000, static_cast<int>(LineCap)}) {
+        RunTables Tables = MakeTables();
+        TextShellSort Reference{{{"", 0}}, ""};
+        std::vector<std::string> Keys;
+        for (int Line = 1; Line <= Count; ++Line) {
+            std::string Made;
+            for (int Place = 0; Place < 5; ++Place)
+                Made += "AB \xC8z"[Generator() % (Place == 4 ? 5 : 2)];
+            Keys.push_back(Made);
+            Reference.Rows.emplace_back(Made, Line);
+        }
+        FillKeys(Tables, Keys);
+        SortKeys(Tables);
+        Reference.Sort();
+        ASSERT_EQ(WithoutLineEnds(TakeStreamOutput()), Reference.Shown) << Count << " keys";
+        for (int Row = 1; Row <= Count; ++Row) {
+            ASSERT_EQ(FromFixed(Tables.KeyTable[Row]), Reference.Rows[Row].first) << Row;
+            ASSERT_EQ(Tables.LineOrder[Row], Reference.Rows[Row].second) << Row;
+        }
+    }
+}
+
 } // namespace
 } // namespace zank
