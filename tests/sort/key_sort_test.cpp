@@ -6,12 +6,14 @@
 #include <random>
 #include <utility>
 
+#include "support/console_texts.hpp"
 #include "support/tables.hpp"
 
 namespace zank {
 namespace {
 
 using testing::MakeTables;
+using testing::WithoutLineEnds;
 
 // Rows 1 to Keys.size() get the keys of lines 1, 2, 3, ..., blank-filled.
 void FillKeys(RunTables& Tables, const std::vector<std::string>& Keys) {
@@ -129,12 +131,6 @@ struct TextShellSort {
                 Limit = Last - Gap;
     }
 };
-
-std::string WithoutLineEnds(std::string Stream) {
-    for (std::size_t At; (At = Stream.find("\r\n")) != std::string::npos;)
-        Stream.erase(At, 2);
-    return Stream;
-}
 
 // Keys compared as one number each must make exactly the exchanges that keys compared as
 // texts make, equal keys with their lines included.
