@@ -31,19 +31,17 @@ void OpenBothFiles(const RunState& Run) {
     OpenFile(Run.OutputFileName, OutputChannel, FileMode::LineOutput);
 }
 
-void ReopenForPositionedReads(const RunState& Run) {
-    CloseFiles({TagChannel});
-    OpenFile(Run.InputFileName, TagChannel, FileMode::PositionedRead);
-}
-
+// The first pass keeps all that the later phases need of the tag file, which is closed after
+// it and never opened again: what becomes of the file from then on cannot reach the output,
+// and a file deleted meanwhile is not created again.
 void SortRun(RunState& Run, const Text& Typed) {
     SplitNames(Run, Typed);
     OpenBothFiles(Run);
     IndexTagFile(Run.Tables, Run.InputName);
+    CloseFiles({TagChannel});
     PrintLine(""); // the reading row ends
     BeginStatusRow();
     SortKeys(Run.Tables);
-    ReopenForPositionedReads(Run);
     ProcessGroups(Run.Tables);
 }
 

@@ -3,7 +3,9 @@
 // the output as a terminal does), beside LC_ALL=C sort -f -u of the same file and cat of it
 // to /dev/null. For each command: the median wall and CPU time of several runs, the peak
 // resident memory, the read and write system calls (counted by strace -c -f when strace is
-// installed) and, in screen mode, the bytes sent to the terminal.
+// installed) and, in screen mode, the bytes sent to the terminal. Then the time of each phase
+// (first pass, key sort, group pass) of the same run made in this process, with the console
+// in stream mode writing to memory.
 //
 //   build/bench/whole_run_bench [path to zank] [runs] [sizes...]
 #include <fcntl.h>
@@ -29,6 +31,12 @@
 #include <string_view>
 #include <vector>
 
+#include "index/index_pass.hpp"
+#include "services/console.hpp"
+#include "services/files.hpp"
+#include "services/run_tables.hpp"
+#include "sort/group_pass.hpp"
+#include "sort/key_sort.hpp"
 #include "support/process.hpp"
 #include "tag_generator.hpp"
 
@@ -316,6 +324,53 @@ void PrintTable(const std::vector<Summary>& Rows, double SortWall) {
                     Row.TerminalBytes > 0 ? std::to_string(Row.TerminalBytes).c_str() : "-");
 }
 
+// The phases of one run, in seconds.
+struct PhaseTimes {
+    double FirstPass = 0;
+    double KeySort = 0;
+    double GroupPass = 0;
+};
+
+PhaseTimes RunPhasesOnce(const std::string& Directory) {
+    using Clock = std::chrono::steady_clock;
+    zank::StartVirtualConsole(zank::OutputMode::Stream, zank::InputMode::Stream);
+    zank::RunTables Tables;
+    zank::CreateTables(Tables);
+    zank::OpenFile(Directory + "/tags.txt", zank::TagChannel, zank::FileMode::LineInput);
+    zank::OpenFile(Directory + "/phases.out", zank::OutputChannel, zank::FileMode::LineOutput);
+    const auto Start = Clock::now();
+    zank::IndexTagFile(Tables, "TAGS.TXT");
+    zank::CloseFiles({zank::TagChannel});
+    const auto Indexed = Clock::now();
+    zank::SortKeys(Tables);
+    const auto Sorted = Clock::now();
+    zank::ProcessGroups(Tables);
+    zank::CloseFiles({});
+    const auto Written = Clock::now();
+    zank::TakeStreamOutput();
+    return {std::chrono::duration<double>(Indexed - Start).count(),
+            std::chrono::duration<double>(Sorted - Indexed).count(),
+            std::chrono::duration<double>(Written - Sorted).count()};
+}
+
+// The median of each phase over Runs runs, after one that warms the caches.
+void MeasurePhases(const std::string& Directory, int Runs) {
+    RunPhasesOnce(Directory);
+    std::vector<double> FirstPass, KeySort, GroupPass;
+    for (int Each = 0; Each < Runs; ++Each) {
+        const PhaseTimes Once = RunPhasesOnce(Directory);
+        FirstPass.push_back(Once.FirstPass);
+        KeySort.push_back(Once.KeySort);
+        GroupPass.push_back(Once.GroupPass);
+    }
+    const double Total = Median(FirstPass) + Median(KeySort) + Median(GroupPass);
+    std::printf("  phases in this process (console in memory), median ms: first pass %.1f, key "
+                "sort %.1f, group pass %.1f; together %.1f\n",
+                Median(FirstPass) * 1e3, Median(KeySort) * 1e3, Median(GroupPass) * 1e3,
+                Total * 1e3);
+    fs::remove(Directory + "/phases.out");
+}
+
 bool MeasureSize(const std::string& Zank, const std::string& Root, int Lines, int Runs,
                  bool Strace) {
     const std::string Directory = Root + "/" + std::to_string(Lines);
@@ -345,6 +400,7 @@ bool MeasureSize(const std::string& Zank, const std::string& Root, int Lines, in
                 Rows[1].Wall / Rows[0].Wall, Written.size() / 82,
                 static_cast<std::size_t>(std::count(SortedBytes.begin(), SortedBytes.end(), '\n')),
                 Runs);
+    MeasurePhases(Directory, Runs);
     bool Succeeded = true;
     for (const Summary& Row : Rows)
         if (Row.Status != 0) {

@@ -237,8 +237,6 @@ void OpenForWriting(TextView Name, const Resolved& Where) {
           Same ? "an output name that denotes the tag file was not refused"
                : "an output name was refused as the tag file");
     if (Code == 0) {
-        Check(Open(Name, ThirdChannel, FileMode::PositionedRead) == Fault::FileAlreadyOpen,
-              "PositionedRead of the open output file was not refused");
         Check(Open(Name, ThirdChannel, FileMode::LineInput) == Fault::FileAlreadyOpen,
               "LineInput of the open output file was not refused");
     }

@@ -84,15 +84,15 @@ ExpectedLine ExpectedLineAt(TextView Bytes, std::size_t Start) {
     ExpectedLine Line;
     Line.Start = static_cast<std::int32_t>(Start);
     std::size_t Next = Start;
-    bool AfterLineFeed = false;
     while (Next < End) {
         const char Byte = Bytes[Next++];
-        if (Byte == '\r' && !AfterLineFeed) {
+        if (Byte == '\n')
+            break;
+        if (Byte == '\r') {
             if (Next < End && Bytes[Next] == '\n')
                 ++Next;
             break;
         }
-        AfterLineFeed = Byte == '\n';
         if (Byte != '\0')
             Line.Bytes += Byte;
     }

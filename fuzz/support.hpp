@@ -29,8 +29,8 @@ inline void Check(bool Holds, const char* What) {
 }
 
 // A line as a line reader must hand it out, worked out here on its own from the rules: a CR
-// ends the line unless it directly follows a LF, a LF right after an ending CR belongs to the
-// line end, bytes 0 are dropped, the byte 26 and the end of the bytes end the line.
+// or a LF ends the line, a LF right after an ending CR belongs to the line end, bytes 0 are
+// dropped, the byte 26 and the end of the bytes end the line.
 struct ExpectedLine {
     Text Bytes;
     std::int32_t Start = 0;    // 0-based offset of its first byte

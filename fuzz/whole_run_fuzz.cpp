@@ -1,7 +1,8 @@
 // Runs the whole program in-process on an arbitrary tag file and checks what it leaves behind:
-// the tag file unchanged, whole 82-byte records ended by CR LF, the records of one key in
-// strictly ascending order (so no true duplicate next to its twin), every line read represented
-// in the output, nothing written that is not a line's, and the run ended through the report.
+// the tag file unchanged, whole 82-byte records ended by CR LF and holding no other CR or LF,
+// the records of one key in strictly ascending order (so no true duplicate next to its twin),
+// every line read represented in the output, nothing written that is not a line's, and the run
+// ended through the report.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -70,22 +71,14 @@ bool IsPrefixOnly(TextView Record) {
     return Record == FixedOf("...");
 }
 
-// A CR ends a line unless it directly follows a LF; only such a CR can be part of a record.
-bool HoldsOnlyStoredCarriageReturns(TextView Field) {
-    for (std::size_t At = 0; At < Field.size(); ++At)
-        if (Field[At] == '\r' && (At == 0 || Field[At - 1] != '\n'))
-            return false;
-    return true;
-}
-
 std::vector<Text> RecordsOf(TextView Output) {
     Check(Output.size() % RecordSize == 0, "the output is not whole 82-byte records");
     std::vector<Text> Records;
     for (std::size_t At = 0; At < Output.size(); At += RecordSize) {
         const TextView Record = Output.substr(At, RecordSize);
         Check(Record.substr(80) == "\r\n", "a record does not end in CR LF");
-        Check(HoldsOnlyStoredCarriageReturns(Record.substr(0, 80)),
-              "a record holds a CR that would end a line");
+        Check(Record.substr(0, 80).find_first_of("\r\n") == TextView::npos,
+              "a record holds a CR or LF before its last two bytes");
         Records.emplace_back(Record.substr(0, 80));
     }
     return Records;

@@ -25,6 +25,7 @@ void IndexLine(RunTables& Tables, int CounterColumn, Text& Line) {
     MoveToColumn(CounterColumn);
     PrintNumber(Tables.LineCount);
     Tables.KeyTable[Tables.LineCount] = SortKeyOf(Line);
+    ToFixed(Line, Tables.LineTable[Tables.LineCount]);
     Tables.OffsetTable[Tables.LineCount + 1] =
         PositionAfter(Tables.OffsetTable[Tables.LineCount], Consumed);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <new>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +20,7 @@ namespace {
 constexpr int StandardDescriptors = 3; // 0, 1 and 2
 constexpr int UnsafeStartStatus = 255;
 
-constexpr int BlockSize = 512;
+constexpr int BlockSize = 512; // of the output file: what reaches it shows on the console
 constexpr std::size_t LongestName = 4095;
 constexpr int InterruptedTries = 100; // calls of one request that a signal may interrupt
 constexpr int NoByte = -1;
@@ -35,13 +36,12 @@ struct FileChannel {
     dev_t Device = 0;
     ino_t Inode = 0;
     bool Regular = false;
-    std::array<char, BlockSize> Buffer{};
-    int PendingCount = 0; // line output: bytes not yet given to the system
-    int Count = 0;        // line input: bytes the buffer holds
-    int Index = 0;        // line input: the next byte to hand out
+    std::vector<char> Buffer; // InputBlockSize bytes for line input, BlockSize for output
+    int PendingCount = 0;     // line output: bytes not yet given to the system
+    int Count = 0;            // line input: bytes the buffer holds
+    int Index = 0;            // line input: the next byte to hand out
     bool MoreData = false;
     bool TruncationPending = false;
-    std::vector<char> Chunk; // positioned reads: the bytes of a line being read back
 };
 
 std::array<FileChannel, HighestChannel + 1> Channels;
@@ -70,14 +70,7 @@ ErrorCode OpenRefusal(int Reason, FileMode Mode) {
     default:
         break;
     }
-    switch (Mode) {
-    case FileMode::LineInput:
-        return Fault::FileNotFound;
-    case FileMode::LineOutput:
-        return Fault::TooManyFiles;
-    default:
-        return Fault::PathFileAccessError;
-    }
+    return Mode == FileMode::LineInput ? Fault::FileNotFound : Fault::TooManyFiles;
 }
 
 ErrorCode CreationRefusal(int Reason, FileMode Mode) {
@@ -228,7 +221,7 @@ bool MissingDirectory(const Text& Canonical) {
     return stat(Directory.c_str(), &Status) != 0 || !S_ISDIR(Status.st_mode);
 }
 
-// Files for reading are opened non-blocking, so that one that became a FIFO after the
+// A file for reading is opened non-blocking, so that one that became a FIFO after the
 // regular-file test cannot block; the flag is taken off once the file proves regular.
 int AccessFlags(FileMode Mode) {
     if (Mode == FileMode::LineOutput)
@@ -261,16 +254,16 @@ void RequireRegularFile(const Text& Canonical, FileMode Mode) {
         Raise(Fault::PathFileAccessError);
 }
 
+// Only an output file is ever created.
 void CreateEmptyFile(const Text& Canonical, FileMode Mode) {
-    const int Access = Mode == FileMode::LineOutput ? O_WRONLY : O_RDONLY;
-    const int Handle = OpenHandle(Canonical, Access | O_CREAT | O_CLOEXEC);
+    const int Handle = OpenHandle(Canonical, O_WRONLY | O_CREAT | O_CLOEXEC);
     if (Handle < 0)
         Raise(CreationRefusal(errno, Mode));
     close(Handle);
 }
 
 int OpenOrCreate(const Text& Canonical, FileMode Mode) {
-    if (Mode != FileMode::LineOutput)
+    if (Mode == FileMode::LineInput)
         RequireRegularFile(Canonical, Mode);
     int Handle = OpenHandle(Canonical, AccessFlags(Mode));
     if (Handle >= 0)
@@ -382,16 +375,37 @@ std::size_t PlainLength(const char* Data, std::size_t Size) {
     return Length;
 }
 
+// A line that lies whole in the buffer, ended by its line end and without a byte 0 or 26, is
+// taken at once: the common case. False leaves the buffer as it was.
+bool TakeWholeLine(FileChannel& File, Text& Line, std::int32_t& Consumed) {
+    const char* const At = File.Buffer.data() + File.Index;
+    const std::size_t Held = static_cast<std::size_t>(File.Count - File.Index);
+    const std::size_t Length = PlainLength(At, Held);
+    if (Length >= Held || Length > MaxTextLength)
+        return false;
+    std::size_t LineEnd = 1;
+    if (At[Length] == CarriageReturn) {
+        if (Length + 1 == Held)
+            return false; // its LF may open the next block
+        LineEnd = At[Length + 1] == LineFeed ? 2 : 1;
+    } else if (At[Length] != LineFeed) {
+        return false;
+    }
+    Line.assign(At, Length);
+    File.Index += static_cast<int>(Length + LineEnd);
+    Consumed = static_cast<std::int32_t>(Length + LineEnd);
+    return true;
+}
+
 struct BufferedBytes {
     FileChannel& File;
 
-    // Takes the plain bytes that the buffer already holds, at most Most of them.
-    TextView TakePlain(std::size_t Most) {
+    // Takes the plain bytes that the buffer already holds.
+    TextView TakePlain() {
         if (!File.MoreData)
             return {};
         const char* At = File.Buffer.data() + File.Index;
-        const std::size_t Held = File.Count - File.Index;
-        const std::size_t Length = PlainLength(At, Held < Most ? Held : Most);
+        const std::size_t Length = PlainLength(At, File.Count - File.Index);
         File.Index += static_cast<int>(Length);
         return {At, Length};
     }
@@ -405,66 +419,6 @@ struct BufferedBytes {
     void PutBack() { --File.Index; }
 };
 
-// ---- Positioned reads ------------------------------------------------------------------
-
-std::size_t ReadAtOffset(int Handle, char* Into, std::size_t Size, std::int64_t Offset) {
-    const ssize_t Got = RetryInterrupted([&] {
-        ++ReadCalls;
-        return pread(Handle, Into, Size, static_cast<off_t>(Offset));
-    });
-    if (Got >= 0)
-        return static_cast<std::size_t>(Got);
-    Raise(errno == EINVAL ? ErrorCode{Fault::BadRecordNumber} : TransferFault(errno));
-}
-
-// The bytes of a regular file from an offset on, fetched in chunks as they are taken. A
-// chunk that comes back short ends the file.
-struct PositionedBytes {
-    FileChannel& File;
-    std::int64_t Offset; // of the next chunk
-    std::size_t ChunkSize;
-    std::size_t Count = 0;
-    std::size_t Index = 0;
-    bool Ended = false;
-
-    int Take() {
-        if (Index == Count && !Fetch())
-            return NoByte;
-        const unsigned char Byte = File.Chunk[Index];
-        if (Byte == EndOfFileMark) {
-            Ended = true;
-            Count = Index;
-            return NoByte;
-        }
-        ++Index;
-        return Byte;
-    }
-    void PutBack() { --Index; }
-
-    TextView TakePlain(std::size_t Most) {
-        const char* At = File.Chunk.data() + Index;
-        const std::size_t Held = Count - Index;
-        const std::size_t Length = PlainLength(At, Held < Most ? Held : Most);
-        Index += Length;
-        return {At, Length};
-    }
-
-    bool Fetch() {
-        if (Ended)
-            return false;
-        if (File.Chunk.size() < ChunkSize)
-            File.Chunk.resize(ChunkSize);
-        Count = ReadAtOffset(File.Handle, File.Chunk.data(), ChunkSize, Offset);
-        Index = 0;
-        Offset += static_cast<std::int64_t>(Count);
-        Ended = Count < ChunkSize;
-        // Only bytes 0 make a line take more than its first chunk; fetch the rest in blocks.
-        if (ChunkSize < BlockSize)
-            ChunkSize = BlockSize;
-        return Count > 0;
-    }
-};
-
 // ---- The line rules --------------------------------------------------------------------
 
 void StoreBytes(Text& Stored, TextView Bytes) {
@@ -473,7 +427,7 @@ void StoreBytes(Text& Stored, TextView Bytes) {
     Stored += Bytes;
 }
 
-template <typename Source> int TakeLineFeed(Source& Bytes) {
+int TakeLineFeed(BufferedBytes& Bytes) {
     const int Next = Bytes.Take();
     if (Next == LineFeed)
         return 1;
@@ -482,32 +436,27 @@ template <typename Source> int TakeLineFeed(Source& Bytes) {
     return 0;
 }
 
-// Reads one line into Stored, up to Wanted bytes, and gives the number of bytes taken. A
-// CR ends the line unless it directly follows a LF; a LF elsewhere is part of the line;
-// bytes 0 are dropped; the end of the bytes ends the line. The LF right after an ending CR
-// is taken with it when TakesLineEnd.
-template <typename Source>
-std::int64_t ScanLine(Source& Bytes, std::size_t Wanted, bool TakesLineEnd, Text& Stored) {
+// Reads one line into Stored and gives the number of bytes taken. A CR LF, a CR alone or a
+// LF alone ends the line; bytes 0 are dropped; the end of the bytes ends the line.
+std::int64_t ScanLine(BufferedBytes& Bytes, Text& Stored) {
     std::int64_t Taken = 0;
-    bool AfterLineFeed = false;
-    while (Stored.size() < Wanted) {
-        const TextView Plain = Bytes.TakePlain(Wanted - Stored.size());
+    for (;;) {
+        const TextView Plain = Bytes.TakePlain();
         if (!Plain.empty()) {
             StoreBytes(Stored, Plain);
             Taken += static_cast<std::int64_t>(Plain.size());
-            AfterLineFeed = false;
             continue;
         }
         const int Byte = Bytes.Take();
         if (Byte == NoByte)
             break;
         ++Taken;
-        if (Byte == CarriageReturn && !AfterLineFeed) {
-            if (TakesLineEnd)
-                Taken += TakeLineFeed(Bytes);
+        if (Byte == LineFeed)
+            break;
+        if (Byte == CarriageReturn) {
+            Taken += TakeLineFeed(Bytes);
             break;
         }
-        AfterLineFeed = Byte == LineFeed;
         const char Character = static_cast<char>(Byte);
         if (Byte != 0)
             StoreBytes(Stored, TextView(&Character, 1));
@@ -557,6 +506,14 @@ void AddBytes(FileChannel& File, TextView Bytes) {
         std::memcpy(File.Buffer.data() + File.PendingCount, Bytes.data(), Moved);
         File.PendingCount += static_cast<int>(Moved);
         Bytes.remove_prefix(Moved);
+    }
+}
+
+std::vector<char> ChannelBuffer(FileMode Mode) {
+    try {
+        return std::vector<char>(Mode == FileMode::LineInput ? InputBlockSize : BlockSize);
+    } catch (const std::bad_alloc&) {
+        Raise(Fault::OutOfMemory);
     }
 }
 
@@ -610,10 +567,12 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
     if (Channels[Channel].Open)
         Raise(Fault::FileAlreadyOpen);
     RefuseSameFile(Canonical, Mode);
+    std::vector<char> Buffer = ChannelBuffer(Mode);
     const int Handle = OpenOrCreate(Canonical, Mode);
     const struct stat Identity = CheckOpenedFile(Handle, Mode);
     FileChannel& File = Channels[Channel];
     File = FileChannel{};
+    File.Buffer = std::move(Buffer);
     File.Open = true;
     File.Mode = Mode;
     File.Name = std::move(Canonical);
@@ -641,13 +600,13 @@ void ReadLine(int Channel, std::int32_t& Consumed, Text& Line) {
     FileChannel& File = OpenChannel(Channel);
     if (File.Mode == FileMode::LineOutput)
         Raise(Fault::InputPastEndOfFile);
-    if (File.Mode != FileMode::LineInput)
-        Raise(Fault::BadFileMode);
     if (PeekByte(File) == NoByte)
         Raise(Fault::InputPastEndOfFile);
+    if (TakeWholeLine(File, Line, Consumed))
+        return;
     BufferedBytes Bytes{File};
     Line.clear();
-    const std::int64_t Taken = ScanLine(Bytes, std::numeric_limits<std::size_t>::max(), true, Line);
+    const std::int64_t Taken = ScanLine(Bytes, Line);
     if (Taken > std::numeric_limits<std::int32_t>::max())
         Raise(Fault::Overflow);
     Consumed = static_cast<std::int32_t>(Taken);
@@ -666,34 +625,6 @@ Text ReadLine(int Channel) {
 
 bool AtEnd(int Channel) {
     return PeekByte(ChannelFor(Channel, FileMode::LineInput)) == NoByte;
-}
-
-void ReadAt(int Channel, std::int32_t Position, Text& Buffer) {
-    FileChannel& File = ChannelFor(Channel, FileMode::PositionedRead);
-    if (Position < 1)
-        Raise(Fault::BadRecordNumber);
-    if (Buffer.empty())
-        return;
-    const std::size_t Got = ReadAtOffset(File.Handle, Buffer.data(), Buffer.size(), Position - 1);
-    std::memset(Buffer.data() + Got, 0, Buffer.size() - Got);
-}
-
-void ReadLineAt(int Channel, std::int32_t Position, int Wanted, Text& Line) {
-    FileChannel& File = ChannelFor(Channel, FileMode::PositionedRead);
-    if (Position < 1)
-        Raise(Fault::BadRecordNumber);
-    if (Wanted < 0)
-        Raise(Fault::IllegalFunctionCall);
-    const std::size_t Kept = Wanted <= MaxTextLength ? Wanted : MaxTextLength + 1;
-    PositionedBytes Bytes{File, Position - 1, Kept + 2};
-    Line.clear();
-    ScanLine(Bytes, Kept, false, Line);
-}
-
-Text ReadLineAt(int Channel, std::int32_t Position, int Wanted) {
-    Text Line;
-    ReadLineAt(Channel, Position, Wanted, Line);
-    return Line;
 }
 
 void WriteLine(int Channel, TextView Line) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -7,9 +8,11 @@
 
 namespace zank {
 
-enum class FileMode { LineInput, LineOutput, PositionedRead };
+enum class FileMode { LineInput, LineOutput };
 
 constexpr int HighestChannel = 255;
+// A file for line input is read in blocks of this size.
+constexpr std::size_t InputBlockSize = 1 << 16;
 
 // ---- What the run itself uses ----
 
@@ -29,24 +32,17 @@ void CloseFiles(std::initializer_list<int> Channels);
 void ReadLine(int Channel, std::int32_t& Consumed, Text& Line);
 // True when the channel has no further byte to hand out (end of file or the byte 26).
 bool AtEnd(int Channel);
-// The line that begins at the 1-based Position, read by the same rules as ReadLine, cut to
-// its first Wanted bytes, into Line.
-void ReadLineAt(int Channel, std::int32_t Position, int Wanted, Text& Line);
 void WriteLine(int Channel, TextView Line);
 
 // ---- The rest of the interface, which only the tests, fuzz targets and benchmarks use ----
 
-// ReadLine and ReadLineAt giving the line as a new text.
+// ReadLine giving the line as a new text.
 Text ReadLine(int Channel, std::int32_t& Consumed);
 Text ReadLine(int Channel);
-Text ReadLineAt(int Channel, std::int32_t Position, int Wanted);
-// Overwrites Buffer, keeping its length, with the file's bytes from the 1-based Position
-// on; bytes 0 stand in for what lies beyond the end of the file.
-void ReadAt(int Channel, std::int32_t Position, Text& Buffer);
 // The absolute form in which OpenFile opens a name and compares it with the other channels':
 // "/" and the backslash separate components, "." is dropped, ".." removes the one before it.
 Text CanonicalName(TextView Name);
-// How many read and pread calls the service has made since the process began.
+// How many read calls the service has made since the process began.
 std::int64_t SystemReadCount();
 
 } // namespace zank

@@ -44,11 +44,11 @@ template <int Width> void SwapFixed(FixedText<Width>& f, FixedText<Width>& g) {
     std::swap(f.Bytes, g.Bytes);
 }
 
+// ---- The rest of the interface, which only the tests, fuzz targets and benchmarks use ----
+
 inline void SwapValues(std::int32_t& x, std::int32_t& y) {
     std::swap(x, y);
 }
-
-// ---- The rest of the interface, which only the tests, fuzz targets and benchmarks use ----
 
 int TextLength(TextView s);
 // -1, 0 or 1: bytes compared unsigned over the common length, the shorter text lesser.

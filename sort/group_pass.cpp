@@ -9,8 +9,6 @@ namespace zank {
 
 namespace {
 
-constexpr int StoredLength = 80;
-
 // The run of equal keys that begins at GroupStart, at most GroupLimit entries.
 int MeasureGroup(const RunTables& Tables, int GroupStart) {
     const SortKey& Key = Tables.KeyTable[GroupStart];
@@ -21,12 +19,11 @@ int MeasureGroup(const RunTables& Tables, int GroupStart) {
     return GroupSize;
 }
 
-// Each line is read back from its position by the rules it was first read by.
-void ReadBackGroup(RunTables& Tables, int GroupStart, int GroupSize, Text& Line) {
+// Each line comes back as the first pass read it; a change to the tag file since cannot
+// reach the output.
+void ReadBackGroup(RunTables& Tables, int GroupStart, int GroupSize) {
     for (int Entry = 1; Entry <= GroupSize; ++Entry) {
-        const std::int32_t Position = Tables.OffsetTable[GroupStart + Entry - 1];
-        ReadLineAt(TagChannel, Position, StoredLength, Line);
-        ToFixed(Line, Tables.GroupBuffer[Entry]);
+        Tables.GroupBuffer[Entry] = Tables.LineTable[Tables.LineOrder[GroupStart + Entry - 1]];
         ShowField(ReadBackColumn, SnippetOf(Tables.GroupBuffer[Entry]));
     }
 }
@@ -45,12 +42,11 @@ void WriteGroup(const RunTables& Tables, int GroupSize) {
 } // namespace
 
 void ProcessGroups(RunTables& Tables) {
-    Text Line; // its storage serves every line read back
     int GroupStart = 1;
     while (GroupStart <= Tables.LineCount) {
         const int GroupSize = MeasureGroup(Tables, GroupStart);
         ShowField(RunKeyColumn, Tables.KeyTable[GroupStart].View());
-        ReadBackGroup(Tables, GroupStart, GroupSize, Line);
+        ReadBackGroup(Tables, GroupStart, GroupSize);
         QuickSortGroup(Tables, 1, GroupSize);
         WriteGroup(Tables, GroupSize);
         GroupStart += GroupSize;

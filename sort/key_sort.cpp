@@ -1,6 +1,8 @@
 #include "sort/key_sort.hpp"
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "services/word_bytes.hpp"
 #include "sort/status_row.hpp"
@@ -9,46 +11,79 @@ namespace zank {
 
 namespace {
 
-// A key as a number whose order is the order of its 5 unsigned bytes, first byte first.
-std::uint64_t KeyValue(const SortKey& Key) {
+// A sort entry holds a row's key in its top 40 bits, first byte highest, so that one integer
+// comparison orders two keys as their bytes do; its line fills the bits below.
+constexpr int LineBits = 24;
+constexpr std::uint64_t LineMask = (std::uint64_t{1} << LineBits) - 1;
+static_assert(MaxLines <= LineMask);
+
+std::uint64_t SortEntry(const SortKey& Key, int Line) {
     const std::uint32_t Head = InByteOrder(LoadWord<std::uint32_t>(Key.Bytes.data()));
-    return std::uint64_t{Head} << 8 | static_cast<unsigned char>(Key.Bytes[4]);
+    const std::uint64_t KeyBits =
+        std::uint64_t{Head} << 8 | static_cast<unsigned char>(Key.Bytes[4]);
+    return KeyBits << LineBits | static_cast<std::uint64_t>(Line);
 }
 
-// Without a branch on the first four bytes: the outcome of a key comparison is hard to
-// foretell, and the sort makes millions of them.
-bool IsGreaterKey(const SortKey& a, const SortKey& b) {
-    return KeyValue(a) > KeyValue(b);
+// The key's bytes, first byte first, in the first five bytes of Into.
+void KeyBytesOf(std::uint64_t Entry, char (&Into)[8]) {
+    const std::uint64_t Bytes = InByteOrder(Entry);
+    std::memcpy(Into, &Bytes, sizeof Bytes);
 }
 
-// One pass over rows 1 to Limit; gives the row of its last exchange, 0 when none. The
-// tables keep their storage while the sort runs, so their addresses are taken once.
-int SortPass(RunTables& Tables, int Gap, int Limit) {
-    SortKey* const Keys = Tables.KeyTable.data();
-    std::int32_t* const Offsets = Tables.OffsetTable.data();
+// Only the keys decide: a's key is greater than b's exactly when a exceeds b with all of b's
+// line bits set, so equal keys are never exchanged, whatever their lines.
+bool IsGreaterKey(std::uint64_t a, std::uint64_t b) {
+    return a > (b | LineMask);
+}
+
+void ShowKey(std::uint64_t Entry) {
+    char Bytes[8];
+    KeyBytesOf(Entry, Bytes);
+    ShowField(KeyColumn, TextView(Bytes, SortKey{}.Bytes.size()));
+}
+
+// One pass over rows 1 to Limit; gives the row of its last exchange, 0 when none.
+int SortPass(std::uint64_t* Entries, int Gap, int Limit) {
     int LastSwapRow = 0;
     for (int Row = 1; Row <= Limit; ++Row) {
-        if (!IsGreaterKey(Keys[Row], Keys[Row + Gap]))
+        if (!IsGreaterKey(Entries[Row], Entries[Row + Gap]))
             continue;
-        SwapFixed(Keys[Row], Keys[Row + Gap]);
-        SwapValues(Offsets[Row], Offsets[Row + Gap]);
-        ShowField(KeyColumn, Keys[Row].View());
+        std::swap(Entries[Row], Entries[Row + Gap]);
+        ShowKey(Entries[Row]);
         LastSwapRow = Row;
     }
     return LastSwapRow;
 }
 
+void PackKeys(RunTables& Tables) {
+    for (int Row = 1; Row <= Tables.LineCount; ++Row)
+        Tables.SortTable[Row] = SortEntry(Tables.KeyTable[Row], Row);
+}
+
+void UnpackKeys(RunTables& Tables) {
+    for (int Row = 1; Row <= Tables.LineCount; ++Row) {
+        char Bytes[8];
+        KeyBytesOf(Tables.SortTable[Row], Bytes);
+        std::memcpy(Tables.KeyTable[Row].Bytes.data(), Bytes, Tables.KeyTable[Row].Bytes.size());
+        Tables.LineOrder[Row] = static_cast<std::int16_t>(Tables.SortTable[Row] & LineMask);
+    }
+}
+
 } // namespace
 
 void SortKeys(RunTables& Tables) {
+    PackKeys(Tables);
+    // The table keeps its storage while the sort runs, so its address is taken once.
+    std::uint64_t* const Entries = Tables.SortTable.data();
     for (int Gap = Tables.LineCount / 2; Gap > 0; Gap /= 2) {
         int Limit = Tables.LineCount - Gap;
         int LastSwapRow = 0;
         do {
-            LastSwapRow = SortPass(Tables, Gap, Limit);
+            LastSwapRow = SortPass(Entries, Gap, Limit);
             Limit = LastSwapRow - Gap;
         } while (LastSwapRow != 0);
     }
+    UnpackKeys(Tables);
 }
 
 } // namespace zank

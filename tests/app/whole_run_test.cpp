@@ -1,7 +1,9 @@
 // Whole runs of the real program in stream mode: standard output to a file, standard
 // input from /dev/null.
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
@@ -198,8 +200,13 @@ TEST(WholeRun, OutputFilesByteForByte) {
         {"a lone CR and a byte 0 keep every record its own line",
          "ab\rHello\r\nWo" + std::string(1, '\0') + "rld\r\nZulu\r\n",
          Records({"ab", "Hello", "World", "Zulu"})},
-        {"a line feed and LF CR stay in the line", "Hello\nthere\r\nAb\n\rcd\r\n",
-         Records({"Ab\n\rcd", "Hello\nthere"})},
+        {"a LF alone ends a line, and LF CR ends one and then an empty one",
+         "Hello\nthere\r\nAb\n\rcd\r\n", Records({"", "Ab", "cd", "Hello", "there"})},
+        // The key sort moves the second HELLO line ahead of the first.
+        {"a tag file of LF lines, with a copy in other case", "Zulu\nHello\nhello\nApple\n",
+         Records({"Apple", "hello", "Zulu"})},
+        {"CR LF, LF and CR lines mixed", "Zulu\r\nHello\nApple\rBye",
+         Records({"Apple", "Bye", "Hello", "Zulu"})},
     };
     for (const Case& Each : Cases) {
         const RunResult Result = RunOn(Each.TagFile);
@@ -207,6 +214,50 @@ TEST(WholeRun, OutputFilesByteForByte) {
         EXPECT_EQ(Result.Written, Each.Written) << Each.Name;
         EXPECT_EQ(Result.TagFileAfter, Each.TagFile) << Each.Name;
     }
+}
+
+std::string LfLines(const std::vector<std::string>& Lines) {
+    std::string Joined;
+    for (const std::string& Line : Lines)
+        Joined += Line + "\n";
+    return Joined;
+}
+
+std::vector<std::string> NumberedLines(int Count) {
+    std::vector<std::string> Lines;
+    for (int Number = 1; Number <= Count; ++Number)
+        Lines.push_back("Tagline number " + std::to_string(Number) + " of a Unix tag file");
+    return Lines;
+}
+
+std::multiset<std::string> RecordsIn(const std::string& Written) {
+    std::multiset<std::string> Found;
+    for (std::size_t At = 0; At < Written.size(); At += 82)
+        Found.insert(Written.substr(At, 82));
+    return Found;
+}
+
+// A file saved by a Linux editor: every line ends with a LF alone.
+TEST(StreamRun, ATagFileOfLfLinesIsReadLineByLine) {
+    std::vector<std::string> Lines = NumberedLines(60);
+    const RunResult Result = RunOn(LfLines(Lines));
+    EXPECT_EQ(Result.Finished.Status, 0) << Result.Finished.Output;
+    EXPECT_NE(Result.Finished.Output.find(" 60 \r\nNow processing:"), std::string::npos);
+    // One key, no duplicates and the same letter case throughout: byte order is the order.
+    std::sort(Lines.begin(), Lines.end(),
+              [](const std::string& a, const std::string& b) { return Record(a) < Record(b); });
+    EXPECT_EQ(Result.Written, Records(Lines));
+}
+
+TEST(StreamRun, ALfTagFileOverTheCapGivesItsFirstLinesAndSaysSo) {
+    const std::vector<std::string> Lines = NumberedLines(30000);
+    const RunResult Result = RunOn(LfLines(Lines));
+    EXPECT_EQ(Result.Finished.Status, 0);
+    const std::string Counted = std::to_string(LineCap) + " \r\n" + CapMessage + "\r\n";
+    EXPECT_NE(Result.Finished.Output.find(Counted), std::string::npos);
+    const std::vector<std::string> Read(Lines.begin(), Lines.begin() + LineCap);
+    EXPECT_TRUE(RecordsIn(Result.Written) == RecordsIn(Records(Read)))
+        << "the output is not the first 25,000 lines, once each";
 }
 
 // Stream mode shows the fields one after another: each key the key sort moves, then per run

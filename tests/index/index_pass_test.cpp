@@ -15,6 +15,7 @@ using namespace std::string_literals;
 using testing::CapMessage;
 using testing::CrLfLines;
 using testing::MakeTables;
+using testing::StoredLine;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -23,6 +24,7 @@ class IndexPassTest : public ::testing::Test {
   protected:
     TempDir Directory;
     RunTables Tables;
+    Text Written; // the tag file's bytes
     Text Console;
 
     void TearDown() override {
@@ -37,11 +39,18 @@ class IndexPassTest : public ::testing::Test {
         Tables = MakeTables();
         const std::string Path = Directory / "tags.txt";
         WriteFile(Path, Bytes);
+        Written = Bytes;
         OpenFile(Path, TagChannel, FileMode::LineInput);
         IndexTagFile(Tables, "TAGS.TXT");
         CloseFiles({TagChannel});
         Console = TakeStreamOutput();
-        OpenFile(Path, TagChannel, FileMode::PositionedRead);
+    }
+
+    // The tag file's bytes from the 1-based Position on, bytes 0 left out.
+    Text StoredFrom(std::int32_t Position) const {
+        Text From = Written.substr(Position - 1);
+        std::erase(From, '\0');
+        return From;
     }
 
     std::vector<std::int32_t> Positions() const {
@@ -76,7 +85,8 @@ TEST_F(IndexPassTest, PositionsAreTheTrueStartsOfTheLines) {
         {"CR LF lines", CrLfLines({"ab", "", "cde"}), {1, 5, 7, 12}},
         {"lone CR", "ab\rcd\r\nef\r\n", {1, 4, 8, 12}},
         {"byte 0", "a\0b\r\ncd\r\nef"s, {1, 6, 10, 12}},
-        {"LF CR inside", "ab\n\rc\r\nd", {1, 8, 9}},
+        {"a LF alone and a CR alone each end a line", "ab\n\rc\r\nd", {1, 4, 5, 8, 9}},
+        {"LF only", "ab\ncde\n\n", {1, 4, 8, 9}},
         {"no final line end", "abc", {1, 4}},
         {"byte 26 ends the pass",
          "ab\r\n\x1a"
@@ -92,14 +102,32 @@ TEST_F(IndexPassTest, PositionsAreTheTrueStartsOfTheLines) {
     }
 }
 
-TEST_F(IndexPassTest, EveryPositionReadsBackItsOwnLine) {
-    const std::vector<Text> Lines = {"First line", "... second", "", "\n\rfourth", "fifth"};
-    Index("First line\r\n... second\r\r\n\n\rfou\0rth\r\nfif\0\0th"s);
-    ASSERT_EQ(Tables.LineCount, 5);
+TEST_F(IndexPassTest, EveryPositionIsWhereItsLineBegins) {
+    const std::vector<Text> Lines = {"First line", "... second", "", "", "", "fourth", "fifth"};
+    Index("First line\r\n... second\r\r\n\n\rfou\0rth\nfif\0\0th"s);
+    ASSERT_EQ(Tables.LineCount, 7);
     for (int Line = 1; Line <= Tables.LineCount; ++Line) {
-        EXPECT_EQ(ReadLineAt(TagChannel, Tables.OffsetTable[Line], 80), Lines[Line - 1]) << Line;
+        const std::int32_t Position = Tables.OffsetTable[Line];
+        EXPECT_EQ(StoredFrom(Position).substr(0, Lines[Line - 1].size()), Lines[Line - 1]) << Line;
+        if (Line > 1) {
+            EXPECT_TRUE(Written[Position - 2] == '\r' || Written[Position - 2] == '\n') << Line;
+        }
         EXPECT_EQ(Tables.KeyTable[Line].View(), SortKeyOf(Lines[Line - 1]).View()) << Line;
+        EXPECT_EQ(FromFixed(Tables.LineTable[Line]), StoredLine(Lines[Line - 1])) << Line;
     }
+}
+
+TEST_F(IndexPassTest, TheFirstEightyBytesOfEachLineAreKeptBlankFilled) {
+    const Text Long = "Long " + Text(195, 'x');
+    Index(Text(79, 'a') + "\r\n" + Text(80, 'b') + "\n" + Text(81, 'c') + "\r" + Long +
+          "\r\nlast\x1a" + Text(90, 'd'));
+    const std::vector<Text> Kept = {Text(79, 'a') + " ", Text(80, 'b'), Text(80, 'c'),
+                                    Long.substr(0, 80), "last" + Text(76, ' ')};
+    ASSERT_EQ(Tables.LineCount, 5);
+    for (int Line = 1; Line <= Tables.LineCount; ++Line)
+        EXPECT_EQ(FromFixed(Tables.LineTable[Line]), Kept[Line - 1]) << Line;
+    EXPECT_EQ(FromFixed(Tables.LineTable[0]), Text(80, '\0'));
+    EXPECT_EQ(FromFixed(Tables.LineTable[6]), Text(80, '\0'));
 }
 
 TEST_F(IndexPassTest, TheCountIsRewrittenAfterEveryLine) {
@@ -138,8 +166,9 @@ TEST_F(IndexPassTest, TheCapOfLinesIsReported) {
     for (const Case& Each : Cases) {
         Index(Each.Bytes);
         EXPECT_EQ(Tables.LineCount, LineCap) << Each.Label;
-        EXPECT_EQ(ReadLineAt(TagChannel, Tables.OffsetTable[LineCap], 80), "tag " + Last)
+        EXPECT_EQ(StoredFrom(Tables.OffsetTable[LineCap]).substr(0, 11), "tag " + Last + "\r\n")
             << Each.Label;
+        EXPECT_EQ(FromFixed(Tables.LineTable[LineCap]), StoredLine("tag " + Last)) << Each.Label;
         const Text Tail = Last + " " + (Each.Reported ? "\r\n" + CapMessage : Text());
         EXPECT_EQ(Console.substr(Console.size() - Tail.size()), Tail) << Each.Label;
     }

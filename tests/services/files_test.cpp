@@ -41,13 +41,59 @@ struct LineCase {
     std::vector<std::int32_t> Consumed;
 };
 
-const std::vector<LineCase>& LineCases() {
-    static const std::vector<LineCase> Cases = {
+// Tail placed so that its first Before bytes end the first block of the reader, after lines
+// of 'p' that fill the rest of the block.
+LineCase AtBlockEdge(const char* Label, std::size_t Before, const Text& Tail,
+                     const std::vector<Text>& Lines, const std::vector<std::int32_t>& Consumed) {
+    LineCase Case{Label, "", {}, {}};
+    for (std::size_t Left = InputBlockSize - Before; Left > 0;) {
+        const std::size_t Length = Left < 1000 ? Left : 1000;
+        Case.Bytes += Text(Length - 1, 'p') + "\n";
+        Case.Lines.push_back(Text(Length - 1, 'p'));
+        Case.Consumed.push_back(static_cast<std::int32_t>(Length));
+        Left -= Length;
+    }
+    Case.Bytes += Tail;
+    Case.Lines.insert(Case.Lines.end(), Lines.begin(), Lines.end());
+    Case.Consumed.insert(Case.Consumed.end(), Consumed.begin(), Consumed.end());
+    return Case;
+}
+
+std::vector<LineCase> BlockEdgeCases() {
+    return {
+        AtBlockEdge("CR LF across the edge of a block", 3, "ab\r\ncd", {"ab", "cd"}, {4, 2}),
+        AtBlockEdge("CR alone at the end of a block", 3, "ab\rcd", {"ab", "cd"}, {3, 2}),
+        AtBlockEdge("LF at the end of a block", 3, "ab\ncd", {"ab", "cd"}, {3, 2}),
+        AtBlockEdge("CR LF ends a block", 4, "ab\r\ncd", {"ab", "cd"}, {4, 2}),
+        AtBlockEdge("byte 26 opens a block", 4,
+                    "ab\r\n\x1a"
+                    "cd",
+                    {"ab"}, {4}),
+        AtBlockEdge("byte 0 ends a block", 2, Text("a\0b\r\n", 5), {"ab"}, {5}),
+        AtBlockEdge("a line across the edge of a block", 10, Text(30, 'x') + "\r\n",
+                    {Text(30, 'x')}, {32}),
+        AtBlockEdge("the longest line across the edge of a block", 100,
+                    Text(MaxTextLength, 'x') + "\ny", {Text(MaxTextLength, 'x'), "y"},
+                    {MaxTextLength + 1, 1}),
+    };
+}
+
+std::vector<LineCase> LineCases() {
+    std::vector<LineCase> Cases = {
         {"no final line end", "ab\r\ncd", {"ab", "cd"}, {4, 2}},
         {"lone CR", "ab\rcd\r\n", {"ab", "cd"}, {3, 4}},
-        {"LF inside", "ab\ncd\r\n", {"ab\ncd"}, {7}},
-        {"LF CR inside", "ab\n\rcd\r\n", {"ab\n\rcd"}, {8}},
-        {"byte 0 after LF", Text("ab\n\0\r\n", 6), {"ab\n"}, {6}},
+        {"a LF alone ends a line", "ab\ncd\r\n", {"ab", "cd"}, {3, 4}},
+        {"a LF alone ends a line, then a CR alone ends an empty one",
+         "ab\n\rcd\r\n",
+         {"ab", "", "cd"},
+         {3, 1, 4}},
+        {"LF only", "ab\ncd\n\nef", {"ab", "cd", "", "ef"}, {3, 3, 1, 2}},
+        {"LF, then CR LF ends an empty line", "ab\n\r\n", {"ab", ""}, {3, 2}},
+        {"a byte 0 between CR and LF: the LF ends an empty line",
+         Text("ab\r\0\ncd", 7),
+         {"ab", "", "cd"},
+         {3, 2, 2}},
+        {"byte 0 after LF", Text("ab\n\0\r\n", 6), {"ab", ""}, {3, 3}},
         {"byte 0 inside", Text("a\0b\r\n", 5), {"ab"}, {5}},
         {"byte 26 ends the file",
          "ab\r\n\x1a"
@@ -63,9 +109,7 @@ const std::vector<LineCase>& LineCases() {
         {"CR LF only", "\r\n", {""}, {2}},
         {"CR then byte 26", "ab\r\x1a", {"ab"}, {3}},
         {"CR CR LF", "\r\r\n", {"", ""}, {1, 2}},
-        {"LF CR CR LF", "\n\r\r\n", {"\n\r"}, {4}},
-        {"CR LF across a block", Text(511, 'x') + "\r\ny", {Text(511, 'x'), "y"}, {513, 1}},
-        {"byte 26 opens a block", Text(512, 'x') + "\x1az", {Text(512, 'x')}, {512}},
+        {"LF CR CR LF", "\n\r\r\n", {"", "", ""}, {1, 1, 2}},
         {"the longest line and its CR LF",
          Text(32767, 'x') + "\r\ny",
          {Text(32767, 'x'), "y"},
@@ -75,6 +119,8 @@ const std::vector<LineCase>& LineCases() {
          {Text(32766, 'x')},
          {32768}},
     };
+    for (LineCase& Each : BlockEdgeCases())
+        Cases.push_back(std::move(Each));
     return Cases;
 }
 
@@ -96,32 +142,6 @@ TEST_F(FilesTest, ReadLineFollowsTheLineRules) {
     }
 }
 
-TEST_F(FilesTest, ReadLineAtGivesTheLineThatReadLineGave) {
-    for (const LineCase& Each : LineCases()) {
-        WriteFile(Path("tags.txt"), Each.Bytes);
-        OpenFile("tags.txt", 1, FileMode::PositionedRead);
-        std::int32_t Position = 1;
-        for (std::size_t At = 0; At < Each.Lines.size(); ++At) {
-            for (int Wanted : {0, 1, 80, 600})
-                EXPECT_EQ(ReadLineAt(1, Position, Wanted), LeftPart(Each.Lines[At], Wanted))
-                    << Each.Label << ", line " << At + 1 << ", " << Wanted << " bytes";
-            Position += Each.Consumed[At];
-        }
-        CloseFiles({1});
-    }
-}
-
-TEST_F(FilesTest, ReadLineAtReadsPastBytes0AndCostsOneReadOtherwise) {
-    const Text Long(90, 'b');
-    WriteFile(Path("tags.txt"), Long + "\r\n" + Text(100, '\0') + "tail" + Long + "\r\n");
-    OpenFile("tags.txt", 1, FileMode::PositionedRead);
-    const std::int64_t Before = SystemReadCount();
-    EXPECT_EQ(ReadLineAt(1, 1, 80), Text(80, 'b'));
-    EXPECT_EQ(SystemReadCount() - Before, 1);
-    EXPECT_EQ(ReadLineAt(1, 93, 80), "tail" + Text(76, 'b'));
-    EXPECT_EQ(CodeOf([] { ReadLineAt(1, 0, 80); }), Fault::BadRecordNumber);
-}
-
 // Each byte that a line rule touches, at every place of a line whose other bytes are low
 // bytes that no rule touches and high bytes: the scan takes eight bytes at a time where it
 // can and must stop at exactly that byte.
@@ -137,14 +157,13 @@ TEST_F(FilesTest, EveryLineRuleByteAtEveryPlace) {
         struct Case {
             char Byte;
             std::vector<Text> Lines;
-            Text ReadBack; // the line read back from position 1
         };
         const Case Cases[] = {
-            {'\0', {Head + Tail}, Head + Tail},
-            {'\n', {Head + "\n" + Tail}, Head + "\n" + Tail},
-            {'\r', {Head, Tail}, Head},
+            {'\0', {Head + Tail}},
+            {'\n', {Head, Tail}},
+            {'\r', {Head, Tail}},
             // A file that begins with the mark holds no line at all.
-            {'\x1a', At == 0 ? std::vector<Text>{} : std::vector<Text>{Head}, Head},
+            {'\x1a', At == 0 ? std::vector<Text>{} : std::vector<Text>{Head}},
         };
         for (const Case& Each : Cases) {
             const Text Bytes = Head + Text(1, Each.Byte) + Tail;
@@ -155,10 +174,6 @@ TEST_F(FilesTest, EveryLineRuleByteAtEveryPlace) {
                 Lines.push_back(ReadLine(1));
             CloseFiles({1});
             EXPECT_EQ(Lines, Each.Lines) << "byte " << int(Each.Byte) << " at " << At;
-            OpenFile("tags.txt", 1, FileMode::PositionedRead);
-            EXPECT_EQ(ReadLineAt(1, 1, 80), Each.ReadBack)
-                << "byte " << int(Each.Byte) << " at " << At;
-            CloseFiles({1});
         }
     }
 }
@@ -168,37 +183,6 @@ TEST_F(FilesTest, LinesUpToTheLongestTextAreRead) {
     OpenFile("tags.txt", 1, FileMode::LineInput);
     EXPECT_EQ(ReadLine(1).size(), static_cast<std::size_t>(MaxTextLength));
     EXPECT_EQ(CodeOf([] { ReadLine(1); }), Fault::IllegalFunctionCall);
-}
-
-TEST_F(FilesTest, ReadAtFillsWithBytes0PastTheEnd) {
-    WriteFile(Path("tags.txt"), "abcd\x1a"
-                                "fg");
-    OpenFile("tags.txt", 1, FileMode::PositionedRead);
-    struct Case {
-        std::int32_t Position;
-        Text Expected;
-    };
-    const Case Cases[] = {
-        {1, Text("abcd\x1a"
-                 "fg\0\0\0",
-                 10)},
-        {5, Text("\x1a"
-                 "fg",
-                 3) +
-                Text(7, '\0')},
-        {8, Text(10, '\0')},
-        {100000, Text(10, '\0')},
-    };
-    for (const Case& Each : Cases) {
-        Text Buffer(10, ' ');
-        ReadAt(1, Each.Position, Buffer);
-        EXPECT_EQ(Buffer, Each.Expected) << Each.Position;
-    }
-    Text Empty;
-    ReadAt(1, 3, Empty);
-    EXPECT_EQ(Empty, "");
-    Text Buffer(10, ' ');
-    EXPECT_EQ(CodeOf([&] { ReadAt(1, 0, Buffer); }), Fault::BadRecordNumber);
 }
 
 TEST_F(FilesTest, WriteLineAddsTheBytesUnchangedAndCrLf) {
@@ -232,14 +216,10 @@ TEST_F(FilesTest, AnExistingOutputFileIsEmptiedAtTheFirstFlush) {
     EXPECT_EQ(ReadFile(Path("out.txt")), "");
 }
 
-TEST_F(FilesTest, MissingFilesAreCreatedForOutputAndPositionedReads) {
+TEST_F(FilesTest, OnlyAMissingOutputFileIsCreated) {
     OpenFile("new.txt", 2, FileMode::LineOutput);
-    OpenFile("read.txt", 3, FileMode::PositionedRead);
-    EXPECT_TRUE(testing::FileExists(Path("new.txt")));
-    EXPECT_EQ(ReadFile(Path("read.txt")), "");
-    Text Buffer(4, ' ');
-    ReadAt(3, 1, Buffer);
-    EXPECT_EQ(Buffer, Text(4, '\0'));
+    EXPECT_EQ(CodeOf([] { OpenFile("read.txt", 3, FileMode::LineInput); }), Fault::FileNotFound);
+    EXPECT_EQ(EntriesOf(Directory.Path), std::vector<std::string>{"new.txt"});
 }
 
 TEST_F(FilesTest, NamesAreTakenApartAsOnThisSystem) {
@@ -304,9 +284,7 @@ TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
         {"missing.txt", FileMode::LineInput, Fault::FileNotFound},
         {"sub", FileMode::LineInput, Fault::PathFileAccessError},
         {"sub", FileMode::LineOutput, Fault::PathFileAccessError},
-        {"sub", FileMode::PositionedRead, Fault::PathFileAccessError},
         {"pipe", FileMode::LineInput, Fault::PathFileAccessError},
-        {"pipe", FileMode::PositionedRead, Fault::PathFileAccessError},
         {"/dev/null", FileMode::LineInput, Fault::PathFileAccessError},
         {Text(300, 'a'), FileMode::LineInput, Fault::BadFileName},
         {Deep + "x", FileMode::LineOutput, Fault::BadFileName},
@@ -333,8 +311,6 @@ TEST_F(FilesTest, ChannelNumbersAndModesAreChecked) {
     EXPECT_EQ(CodeOf([] { OpenFile("other.txt", 1, FileMode::LineOutput); }),
               Fault::FileAlreadyOpen);
     OpenFile("out.txt", 2, FileMode::LineOutput);
-    OpenFile("tags.txt", 3, FileMode::PositionedRead);
-    Text Buffer(4, ' ');
     struct Case {
         const char* Label;
         std::function<void()> Operation;
@@ -342,13 +318,8 @@ TEST_F(FilesTest, ChannelNumbersAndModesAreChecked) {
     };
     const Case Cases[] = {
         {"ReadLine on output", [] { ReadLine(2); }, Fault::InputPastEndOfFile},
-        {"ReadLine on positioned", [] { ReadLine(3); }, Fault::BadFileMode},
         {"WriteLine on input", [] { WriteLine(1, "x"); }, Fault::BadFileMode},
-        {"WriteLine on positioned", [] { WriteLine(3, "x"); }, Fault::BadFileMode},
         {"AtEnd on output", [] { AtEnd(2); }, Fault::BadFileMode},
-        {"ReadAt on input", [&] { ReadAt(1, 1, Buffer); }, Fault::BadFileMode},
-        {"ReadAt on output", [&] { ReadAt(2, 1, Buffer); }, Fault::BadFileMode},
-        {"ReadLineAt on input", [] { ReadLineAt(1, 1, 80); }, Fault::BadFileMode},
         {"ReadLine on a closed channel", [] { ReadLine(4); }, Fault::BadFileNameOrNumber},
         {"AtEnd on channel 0", [] { AtEnd(0); }, Fault::BadFileNameOrNumber},
         {"WriteLine on channel 300", [] { WriteLine(300, "x"); }, Fault::BadFileNameOrNumber},
@@ -384,7 +355,7 @@ TEST_F(FilesTest, AnOutputFileThatIsAnOpenFileIsRefused) {
     EXPECT_EQ(CodeOf([] { OpenFile("./out.txt", 1, FileMode::LineInput); }),
               Fault::FileAlreadyOpen);
     OpenFile("tags.txt", 1, FileMode::LineInput);
-    OpenFile("tags.txt", 3, FileMode::PositionedRead);
+    OpenFile("tags.txt", 3, FileMode::LineInput);
 }
 
 TEST_F(FilesTest, AFullDiskClosesTheChannelBeforeTheFailure) {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "sort/tag_compare.hpp"
+#include "support/console_texts.hpp"
 #include "support/tables.hpp"
 
 namespace zank {
@@ -15,6 +16,7 @@ namespace {
 using testing::MakeTables;
 using testing::StoredLine;
 using testing::StoreLines;
+using testing::WithoutLineEnds;
 
 std::vector<std::string> LinesOf(const RunTables& Tables, int Count) {
     std::vector<std::string> Lines;
@@ -209,14 +211,6 @@ struct RestartingSort {
         }
     }
 };
-
-// The status row's fields one after another, without the line ends that the stream adds
-// where the row is full.
-std::string WithoutLineEnds(std::string Stream) {
-    for (std::size_t At; (At = Stream.find("\r\n")) != std::string::npos;)
-        Stream.erase(At, 2);
-    return Stream;
-}
 
 // Sweeps that go on from where the last one stopped must make the same exchanges, show the
 // same snippets and draw the same numbers as sweeps that restart from the ends.

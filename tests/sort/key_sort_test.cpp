@@ -6,19 +6,19 @@
 #include <random>
 #include <utility>
 
+#include "support/console_texts.hpp"
 #include "support/tables.hpp"
 
 namespace zank {
 namespace {
 
 using testing::MakeTables;
+using testing::WithoutLineEnds;
 
-// Rows 1 to Keys.size() get the keys, blank-filled, and the positions 1, 2, 3, ...
+// Rows 1 to Keys.size() get the keys of lines 1, 2, 3, ..., blank-filled.
 void FillKeys(RunTables& Tables, const std::vector<std::string>& Keys) {
-    for (std::size_t Row = 1; Row <= Keys.size(); ++Row) {
+    for (std::size_t Row = 1; Row <= Keys.size(); ++Row)
         ToFixed(Keys[Row - 1], Tables.KeyTable[Row]);
-        Tables.OffsetTable[Row] = static_cast<std::int32_t>(Row);
-    }
     Tables.LineCount = static_cast<std::int16_t>(Keys.size());
 }
 
@@ -29,19 +29,19 @@ std::vector<std::string> KeysOf(const RunTables& Tables) {
     return Keys;
 }
 
-std::vector<std::int32_t> PositionsOf(const RunTables& Tables) {
-    return {Tables.OffsetTable.begin() + 1, Tables.OffsetTable.begin() + 1 + Tables.LineCount};
+std::vector<std::int16_t> LinesOf(const RunTables& Tables) {
+    return {Tables.LineOrder.begin() + 1, Tables.LineOrder.begin() + 1 + Tables.LineCount};
 }
 
 std::string Key(const std::string& Letters) {
     return Letters + std::string(5 - Letters.size(), ' ');
 }
 
-TEST(SortKeys, ExchangesPositionsAndShownKeys) {
+TEST(SortKeys, ExchangesLinesAndShownKeys) {
     struct Case {
         std::vector<std::string> Keys;
         std::vector<std::string> Sorted;
-        std::vector<std::int32_t> Positions;
+        std::vector<std::int16_t> Lines;
         std::string Shown;
     };
     const Case Cases[] = {
@@ -68,12 +68,12 @@ TEST(SortKeys, ExchangesPositionsAndShownKeys) {
         FillKeys(Tables, Each.Keys);
         SortKeys(Tables);
         EXPECT_EQ(KeysOf(Tables), Each.Sorted);
-        EXPECT_EQ(PositionsOf(Tables), Each.Positions);
+        EXPECT_EQ(LinesOf(Tables), Each.Lines);
         EXPECT_EQ(TakeStreamOutput(), Each.Shown);
     }
 }
 
-TEST(SortKeys, FullTableEndsOrderedWithEveryPositionKeptAndNothingElseTouched) {
+TEST(SortKeys, FullTableEndsOrderedWithEveryLineKeptAndNothingElseTouched) {
     RunTables Tables = MakeTables();
     std::mt19937 Generator(7);
     std::vector<std::string> Keys;
@@ -89,10 +89,10 @@ TEST(SortKeys, FullTableEndsOrderedWithEveryPositionKeptAndNothingElseTouched) {
     SortKeys(Tables);
     TakeStreamOutput();
 
-    std::vector<std::pair<std::string, std::int32_t>> Expected, Actual;
+    std::vector<std::pair<std::string, int>> Expected, Actual;
     for (int Row = 1; Row <= Tables.LineCount; ++Row) {
         Expected.emplace_back(Key(Keys[Row - 1]), Row);
-        Actual.emplace_back(FromFixed(Tables.KeyTable[Row]), Tables.OffsetTable[Row]);
+        Actual.emplace_back(FromFixed(Tables.KeyTable[Row]), Tables.LineOrder[Row]);
     }
     EXPECT_TRUE(std::is_sorted(Actual.begin(), Actual.end(),
                                [](const auto& a, const auto& b) { return a.first < b.first; }));
@@ -101,8 +101,61 @@ TEST(SortKeys, FullTableEndsOrderedWithEveryPositionKeptAndNothingElseTouched) {
     EXPECT_EQ(Actual, Expected);
     EXPECT_EQ(FromFixed(Tables.KeyTable[0]), std::string(5, '\0'));
     EXPECT_EQ(FromFixed(Tables.KeyTable[MaxLines]), std::string(5, '\0'));
-    EXPECT_EQ(Tables.OffsetTable[0], 0);
-    EXPECT_EQ(Tables.OffsetTable[MaxLines], 0);
+    EXPECT_EQ(Tables.LineOrder[0], 0);
+    EXPECT_EQ(Tables.LineOrder[MaxLines], 0);
+    EXPECT_TRUE(std::all_of(Tables.OffsetTable.begin(), Tables.OffsetTable.end(),
+                            [](std::int32_t Position) { return Position == 0; }));
+}
+
+// The sort as first written, on keys as texts: every exchange, in order, and each line's key.
+struct TextShellSort {
+    std::vector<std::pair<std::string, int>> Rows; // row 0 unused
+    std::string Shown;
+
+    int Pass(int Gap, int Limit) {
+        int LastSwapRow = 0;
+        for (int Row = 1; Row <= Limit; ++Row) {
+            if (Rows[Row].first.compare(Rows[Row + Gap].first) <= 0)
+                continue;
+            std::swap(Rows[Row], Rows[Row + Gap]);
+            Shown += Rows[Row].first;
+            LastSwapRow = Row;
+        }
+        return LastSwapRow;
+    }
+
+    void Sort() {
+        const int Count = static_cast<int>(Rows.size()) - 1;
+        for (int Gap = Count / 2; Gap > 0; Gap /= 2)
+            for (int Limit = Count - Gap, Last; (Last = Pass(Gap, Limit)) != 0;)
+                Limit = Last - Gap;
+    }
+};
+
+// Keys compared as one number each must make exactly the exchanges that keys compared as
+// texts make, equal keys with their lines included.
+TEST(SortKeys, SameExchangesAsASortOfTheKeysAsTexts) {
+    std::mt19937 Generator(1994);
+    for (const int Count : {2, 3, 17, 1000, static_cast<int>(LineCap)}) {
+        RunTables Tables = MakeTables();
+        TextShellSort Reference{{{"", 0}}, ""};
+        std::vector<std::string> Keys;
+        for (int Line = 1; Line <= Count; ++Line) {
+            std::string Made;
+            for (int Place = 0; Place < 5; ++Place)
+                Made += "AB \xC8z"[Generator() % (Place == 4 ? 5 : 2)];
+            Keys.push_back(Made);
+            Reference.Rows.emplace_back(Made, Line);
+        }
+        FillKeys(Tables, Keys);
+        SortKeys(Tables);
+        Reference.Sort();
+        ASSERT_EQ(WithoutLineEnds(TakeStreamOutput()), Reference.Shown) << Count << " keys";
+        for (int Row = 1; Row <= Count; ++Row) {
+            ASSERT_EQ(FromFixed(Tables.KeyTable[Row]), Reference.Rows[Row].first) << Row;
+            ASSERT_EQ(Tables.LineOrder[Row], Reference.Rows[Row].second) << Row;
+        }
+    }
 }
 
 } // namespace

@@ -49,6 +49,14 @@ inline const std::vector<std::string> NoticeRows = {
     "    Exampleville, EX 00000",
 };
 
+// The status row's fields one after another, without the line ends that the stream adds
+// where the row is full.
+inline std::string WithoutLineEnds(std::string Stream) {
+    for (std::size_t At; (At = Stream.find("\r\n")) != std::string::npos;)
+        Stream.erase(At, 2);
+    return Stream;
+}
+
 // The closing report's time masked: how long a run takes is not a test's business.
 inline std::string MaskTime(const std::string& Console) {
     static const std::regex Time("ZANK took [0-9][0-9]:[0-5][0-9]:[0-5][0-9] ");
