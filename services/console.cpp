@@ -169,12 +169,10 @@ bool NextKeyByte(int Milliseconds, char& Byte) {
         if (poll(&Readable, 1, Milliseconds) <= 0)
             return false;
     }
-    for (;;) {
-        const ssize_t Count = read(Console.InputFd, &Byte, 1);
-        if (Count < 0 && errno == EINTR)
-            continue;
-        return Count == 1;
-    }
+    ssize_t Count = read(Console.InputFd, &Byte, 1);
+    for (int Tries = 1; Count < 0 && errno == EINTR && Tries < InterruptedTries; ++Tries)
+        Count = read(Console.InputFd, &Byte, 1);
+    return Count == 1;
 }
 
 // One keystroke's bytes, and no more: every key typed after it stays queued.
@@ -206,14 +204,17 @@ int AwaitKey() {
     throw ProcessEnd{0};
 }
 
+// A read that signals keep interrupting counts as the end of the input.
 Text TakeStreamByte() {
+    int Interrupted = 0;
     while (Console.InputStart == Console.InputEnd) {
         const ssize_t Count =
             read(Console.InputFd, Console.InputBlock.data(), Console.InputBlock.size());
         if (Count < 0 && errno == EINTR) {
             if (EndingSignalHeld())
                 EndBySignal(HeldEndingSignal());
-            continue;
+            if (++Interrupted < InterruptedTries)
+                continue;
         }
         if (Count <= 0)
             EndOfInput();

@@ -18,6 +18,7 @@ struct OutputBlock {
 };
 
 // A refused write loses its bytes and nothing is reported.
+constexpr int InterruptedTries = 100; // tries of one write, or one read, that signals interrupt
 void WriteAll(int Fd, const char* Bytes, std::size_t Length);
 void WriteBlock(OutputBlock& Block);
 
