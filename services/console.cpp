@@ -22,8 +22,9 @@ namespace zank {
 namespace {
 
 constexpr long long RefreshInterval = 20'000'000; // nanoseconds between two refreshes
-constexpr int KeyByteWaitMilliseconds = 30;       // for the rest of a key's bytes
-constexpr int FewestScreenRows = 3;               // a window of two rows and the last row
+constexpr int CallsBetweenClockReads = 32;
+constexpr int KeyByteWaitMilliseconds = 30; // for the rest of a key's bytes
+constexpr int FewestScreenRows = 3;         // a window of two rows and the last row
 
 struct ConsoleState {
     OutputMode Output = OutputMode::Stream;
@@ -35,6 +36,7 @@ struct ConsoleState {
     int StreamColumn = 1;
     TerminalView Shown;
     long long LastRefresh = 0;
+    int CallsBeforeClock = CallsBetweenClockReads;
     OutputBlock Block;
 
     Text KeyBytes; // typed ahead, read with the cursor position
@@ -104,7 +106,12 @@ void SendOwed() {
     Console.LastRefresh = MonotonicNanoseconds();
 }
 
+// The display is brought up to date at display rate. The calls that rewrite a progress field
+// come far more often than that, so the clock is read at every few calls only.
 void KeepDisplayCurrent() {
+    if (--Console.CallsBeforeClock > 0)
+        return;
+    Console.CallsBeforeClock = CallsBetweenClockReads;
     if (MonotonicNanoseconds() - Console.LastRefresh >= RefreshInterval)
         SendOwed();
 }
@@ -250,8 +257,19 @@ void PrintLine(TextView s) {
     KeepDisplayCurrent();
 }
 
+// The sign, the digits and a blank, built in place from the last byte back.
 void PrintNumber(int v) {
-    PrintText(NumberText(v) + " ");
+    char Bytes[16];
+    char* const End = Bytes + sizeof Bytes;
+    char* First = End;
+    *--First = ' ';
+    long Magnitude = v < 0 ? -static_cast<long>(v) : v;
+    do {
+        *--First = static_cast<char>('0' + Magnitude % 10);
+        Magnitude /= 10;
+    } while (Magnitude > 0);
+    *--First = v < 0 ? '-' : ' ';
+    PrintText(TextView(First, static_cast<std::size_t>(End - First)));
 }
 
 int CursorColumn() {
@@ -314,6 +332,7 @@ void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputF
         Console.Window.BeforeScroll = SendRowsBeforeScroll;
     StartTerminalView(Console.Shown, Console.Window, Row, Column);
     Console.LastRefresh = MonotonicNanoseconds();
+    Console.CallsBeforeClock = CallsBetweenClockReads;
     IgnoreBrokenPipes();
 }
 
