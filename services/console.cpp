@@ -106,14 +106,18 @@ void SendOwed() {
     Console.LastRefresh = MonotonicNanoseconds();
 }
 
-// The display is brought up to date at display rate. The calls that rewrite a progress field
-// come far more often than that, so the clock is read at every few calls only.
-void KeepDisplayCurrent() {
-    if (--Console.CallsBeforeClock > 0)
-        return;
+[[gnu::noinline]] void RefreshWhenDue() {
+    CallOnTerminal Call;
     Console.CallsBeforeClock = CallsBetweenClockReads;
     if (MonotonicNanoseconds() - Console.LastRefresh >= RefreshInterval)
         SendOwed();
+}
+
+// The display is brought up to date at display rate. The calls that rewrite a progress field
+// come far more often than that, so the clock is read at every few calls only.
+void KeepDisplayCurrent() {
+    if (--Console.CallsBeforeClock <= 0)
+        RefreshWhenDue();
 }
 
 // The way out: what is owed, the scroll region reset, the keys typed ahead and not taken
@@ -235,9 +239,38 @@ bool KeyboardIsTerminal() {
     return Console.Input == InputMode::Keyboard;
 }
 
-} // namespace
+// ---- Fields rewritten in place ----
 
-void PrintText(TextView s) {
+// A text of plain bytes that fits into the rest of the row goes straight into the window or
+// the stream block when the call owes nothing first: no keyboard mode to leave, no terminal
+// to take back after a stop. That is every progress field, hundreds of thousands a run. It is
+// not marked as a console call: a stop or a going on that interrupts it touches neither the
+// window nor the block, and an ending signal sends what they hold and never comes back.
+bool WriteFieldAtOnce(TextView s) {
+    if (KeyModeOn || s.empty())
+        return false;
+    if (Console.Output == OutputMode::Stream)
+        return Console.StreamColumn + s.size() <= PastEnd &&
+               WritePlainStreamText(Console.Block, Console.StreamColumn, s);
+    return !GoneOnAfterStop && WritePlainWindowText(Console.Window, s);
+}
+
+bool MoveAtOnce(int Column) {
+    if (Column < 1 || Column > ScreenWidth)
+        return false;
+    if (Console.Output == OutputMode::Stream) {
+        Console.Window.Column = Column;
+        return true;
+    }
+    if (KeyModeOn || GoneOnAfterStop)
+        return false;
+    Console.Window.Column = Column;
+    Console.Window.Changed = true;
+    KeepDisplayCurrent();
+    return true;
+}
+
+[[gnu::noinline]] void PrintAnyText(TextView s) {
     CallOnTerminal Call;
     if (s.empty())
         return;
@@ -247,6 +280,27 @@ void PrintText(TextView s) {
         for (unsigned char Code : s)
             WriteCharacter(Code);
     KeepDisplayCurrent();
+}
+
+[[gnu::noinline]] void MoveToAnyColumn(int Column) {
+    CallOnTerminal Call;
+    if (Column < 1 || Column > ScreenWidth)
+        Raise(Fault::IllegalFunctionCall);
+    Console.Window.Column = Column;
+    if (Console.Output == OutputMode::Screen) {
+        LeaveKeyMode();
+        Console.Window.Changed = true;
+        KeepDisplayCurrent();
+    }
+}
+
+} // namespace
+
+void PrintText(TextView s) {
+    if (WriteFieldAtOnce(s))
+        KeepDisplayCurrent();
+    else
+        PrintAnyText(s);
 }
 
 void PrintLine(TextView s) {
@@ -277,15 +331,8 @@ int CursorColumn() {
 }
 
 void MoveToColumn(int Column) {
-    CallOnTerminal Call;
-    if (Column < 1 || Column > ScreenWidth)
-        Raise(Fault::IllegalFunctionCall);
-    Console.Window.Column = Column;
-    if (Console.Output == OutputMode::Screen) {
-        LeaveKeyMode();
-        Console.Window.Changed = true;
-        KeepDisplayCurrent();
-    }
+    if (!MoveAtOnce(Column))
+        MoveToAnyColumn(Column);
 }
 
 Text PollKey() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 
 #include "services/text.hpp"
@@ -48,6 +49,7 @@ inline bool WritePlainStreamText(OutputBlock& Block, int& StreamColumn, TextView
     if (Block.Length + s.size() > OutputBlock::Size || HoldsByteBelow(s, FirstPlainCode))
         return false;
     CopyBytes(Block.Bytes.data() + Block.Length, s);
+    std::atomic_signal_fence(std::memory_order_release); // a signal handler may send the block
     Block.Length += s.size();
     if (StreamColumn < StreamColumnCap)
         StreamColumn =
