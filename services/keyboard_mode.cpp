@@ -97,16 +97,13 @@ void WatchTheEnd(int Signal) {
         return;
     EndingSince = MonotonicNanoseconds();
     EndingSignal = Signal;
-    const itimerval Often{{0, WatchMicroseconds}, {0, WatchMicroseconds}};
-    setitimer(ITIMER_REAL, &Often, nullptr);
-}
-
-void InstallEndingWatch() {
     struct sigaction OnWatch {};
     OnWatch.sa_handler = OnEndingWatch;
     OnWatch.sa_flags = 0; // no restart: the interrupted call returns and looks at the time
     sigemptyset(&OnWatch.sa_mask);
     sigaction(SIGALRM, &OnWatch, nullptr);
+    const itimerval Often{{0, WatchMicroseconds}, {0, WatchMicroseconds}};
+    setitimer(ITIMER_REAL, &Often, nullptr);
 }
 
 extern "C" void OnStopSignal(int);
@@ -285,7 +282,6 @@ void InstallProcessHandlers(void (*WayOut)()) {
     sigemptyset(&OnEnding.sa_mask);
     for (int Signal : EndingSignals)
         sigaction(Signal, &OnEnding, nullptr);
-    InstallEndingWatch();
     static bool Registered = false;
     if (!Registered) {
         std::atexit(OnExit);
