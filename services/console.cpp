@@ -106,6 +106,7 @@ void SendOwed() {
     Console.LastRefresh = MonotonicNanoseconds();
 }
 
+// Out of line: the count that leads here is part of every common call.
 [[gnu::noinline]] void RefreshWhenDue() {
     CallOnTerminal Call;
     Console.CallsBeforeClock = CallsBetweenClockReads;
@@ -255,21 +256,24 @@ bool WriteFieldAtOnce(TextView s) {
     return !GoneOnAfterStop && WritePlainWindowText(Console.Window, s);
 }
 
+void PlaceColumn(int Column) {
+    Console.Window.Column = Column;
+    if (Console.Output == OutputMode::Screen) {
+        Console.Window.Changed = true;
+        KeepDisplayCurrent();
+    }
+}
+
 bool MoveAtOnce(int Column) {
     if (Column < 1 || Column > ScreenWidth)
         return false;
-    if (Console.Output == OutputMode::Stream) {
-        Console.Window.Column = Column;
-        return true;
-    }
-    if (KeyModeOn || GoneOnAfterStop)
+    if (Console.Output == OutputMode::Screen && (KeyModeOn || GoneOnAfterStop))
         return false;
-    Console.Window.Column = Column;
-    Console.Window.Changed = true;
-    KeepDisplayCurrent();
+    PlaceColumn(Column);
     return true;
 }
 
+// The general paths, out of line, so that the common one stays small.
 [[gnu::noinline]] void PrintAnyText(TextView s) {
     CallOnTerminal Call;
     if (s.empty())
@@ -286,12 +290,9 @@ bool MoveAtOnce(int Column) {
     CallOnTerminal Call;
     if (Column < 1 || Column > ScreenWidth)
         Raise(Fault::IllegalFunctionCall);
-    Console.Window.Column = Column;
-    if (Console.Output == OutputMode::Screen) {
+    if (Console.Output == OutputMode::Screen)
         LeaveKeyMode();
-        Console.Window.Changed = true;
-        KeepDisplayCurrent();
-    }
+    PlaceColumn(Column);
 }
 
 } // namespace
