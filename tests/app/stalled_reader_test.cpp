@@ -22,14 +22,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto HangBound = 30s;
 
-// Lines whose keys hold a line feed: in a terminal every key shown scrolls the window, so
-// the terminal gets far more than it buffers; in a pipe the fields alone fill it.
-std::string TagFileOfScrollingKeys() {
+// Lines that begin with tabs: a snippet of them shown at a column of the status row runs past
+// the row's end, so in a terminal nearly every snippet scrolls the window, and the terminal
+// gets far more than it buffers; in a pipe the fields alone fill it.
+std::string TagFileOfScrollingSnippets() {
     std::vector<std::string> Lines;
     for (int Number = 0; Number < 20000; ++Number)
-        Lines.push_back(std::string{static_cast<char>('a' + Number * 7 % 26),
-                                    static_cast<char>('a' + Number * 11 % 26), '\n'} +
-                        "line " + std::to_string(Number) + " of a file that is never read");
+        Lines.push_back(std::string(8, '\t') + std::to_string(Number * 7919 % 20000) +
+                        " of a file that is never read");
     return CrLfLines(Lines);
 }
 
@@ -38,14 +38,21 @@ int BytesWaiting(int Fd) {
     return ioctl(Fd, FIONREAD, &Count) == 0 ? Count : -1;
 }
 
-// Until the reader's side holds bytes that stop growing: the writer is stalled.
-bool AwaitStall(int ReaderSide) {
+bool Running(pid_t Child) {
+    siginfo_t Info{};
+    return waitid(P_PID, static_cast<id_t>(Child), &Info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           Info.si_pid == 0;
+}
+
+// Until the reader's side holds bytes that stop growing while the child runs on: the child is
+// stalled on a write.
+bool AwaitStall(int ReaderSide, pid_t Child) {
     int Before = -1;
-    for (auto Deadline = Clock::now() + HangBound; Clock::now() < Deadline;) {
+    for (auto Deadline = Clock::now() + HangBound; Clock::now() < Deadline && Running(Child);) {
         std::this_thread::sleep_for(200ms);
         const int Now = BytesWaiting(ReaderSide);
         if (Now > 0 && Now == Before)
-            return true;
+            return Running(Child);
         Before = Now;
     }
     return false;
@@ -73,7 +80,7 @@ void ExpectEndBy(int WaitStatus, int Signal) {
 class StalledReader : public ::testing::TestWithParam<int> {
   protected:
     TempDir Dir;
-    void SetUp() override { WriteFile(Dir / "tags.txt", TagFileOfScrollingKeys()); }
+    void SetUp() override { WriteFile(Dir / "tags.txt", TagFileOfScrollingSnippets()); }
 };
 
 TEST_P(StalledReader, APipeThatIsNeverRead) {
@@ -91,7 +98,7 @@ TEST_P(StalledReader, APipeThatIsNeverRead) {
         ExecZank({"tags.txt", "out.txt"});
     }
     close(Pipe[1]);
-    EXPECT_TRUE(AwaitStall(Pipe[0])) << "the pipe never filled";
+    EXPECT_TRUE(AwaitStall(Pipe[0], Child)) << "the run ended or the pipe never filled";
     kill(Child, GetParam());
     ExpectEndBy(AwaitEnd(Child), GetParam());
     close(Pipe[0]);
@@ -99,7 +106,8 @@ TEST_P(StalledReader, APipeThatIsNeverRead) {
 
 TEST_P(StalledReader, ATerminalThatIsNeverRead) {
     PtySession Session({"tags.txt", "out.txt"}, Dir.Path);
-    EXPECT_TRUE(AwaitStall(Session.Master)) << "the terminal never filled";
+    EXPECT_TRUE(AwaitStall(Session.Master, Session.Child))
+        << "the run ended or the terminal never filled";
     kill(Session.Child, GetParam());
     const int WaitStatus = AwaitEnd(Session.Child);
     Session.Child = -1;
