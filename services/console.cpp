@@ -22,8 +22,9 @@ namespace zank {
 namespace {
 
 constexpr long long RefreshInterval = 20'000'000; // nanoseconds between two refreshes
-constexpr int KeyByteWaitMilliseconds = 30;       // for the rest of a key's bytes
-constexpr int FewestScreenRows = 3;               // a window of two rows and the last row
+constexpr int CallsBetweenClockReads = 32;
+constexpr int KeyByteWaitMilliseconds = 30; // for the rest of a key's bytes
+constexpr int FewestScreenRows = 3;         // a window of two rows and the last row
 
 struct ConsoleState {
     OutputMode Output = OutputMode::Stream;
@@ -35,6 +36,7 @@ struct ConsoleState {
     int StreamColumn = 1;
     TerminalView Shown;
     long long LastRefresh = 0;
+    int CallsBeforeClock = CallsBetweenClockReads;
     OutputBlock Block;
 
     Text KeyBytes; // typed ahead, read with the cursor position
@@ -104,9 +106,19 @@ void SendOwed() {
     Console.LastRefresh = MonotonicNanoseconds();
 }
 
-void KeepDisplayCurrent() {
+// Out of line: the count that leads here is part of every common call.
+[[gnu::noinline]] void RefreshWhenDue() {
+    CallOnTerminal Call;
+    Console.CallsBeforeClock = CallsBetweenClockReads;
     if (MonotonicNanoseconds() - Console.LastRefresh >= RefreshInterval)
         SendOwed();
+}
+
+// The display is brought up to date at display rate. The calls that rewrite a progress field
+// come far more often than that, so the clock is read at every few calls only.
+void KeepDisplayCurrent() {
+    if (--Console.CallsBeforeClock <= 0)
+        RefreshWhenDue();
 }
 
 // The way out: what is owed, the scroll region reset, the keys typed ahead and not taken
@@ -169,12 +181,10 @@ bool NextKeyByte(int Milliseconds, char& Byte) {
         if (poll(&Readable, 1, Milliseconds) <= 0)
             return false;
     }
-    for (;;) {
-        const ssize_t Count = read(Console.InputFd, &Byte, 1);
-        if (Count < 0 && errno == EINTR)
-            continue;
-        return Count == 1;
-    }
+    ssize_t Count = read(Console.InputFd, &Byte, 1);
+    for (int Tries = 1; Count < 0 && errno == EINTR && Tries < InterruptedTries; ++Tries)
+        Count = read(Console.InputFd, &Byte, 1);
+    return Count == 1;
 }
 
 // One keystroke's bytes, and no more: every key typed after it stays queued.
@@ -206,14 +216,17 @@ int AwaitKey() {
     throw ProcessEnd{0};
 }
 
+// A read that signals keep interrupting counts as the end of the input.
 Text TakeStreamByte() {
+    int Interrupted = 0;
     while (Console.InputStart == Console.InputEnd) {
         const ssize_t Count =
             read(Console.InputFd, Console.InputBlock.data(), Console.InputBlock.size());
         if (Count < 0 && errno == EINTR) {
             if (EndingSignalHeld())
                 EndBySignal(HeldEndingSignal());
-            continue;
+            if (++Interrupted < InterruptedTries)
+                continue;
         }
         if (Count <= 0)
             EndOfInput();
@@ -227,9 +240,41 @@ bool KeyboardIsTerminal() {
     return Console.Input == InputMode::Keyboard;
 }
 
-} // namespace
+// ---- Fields rewritten in place ----
 
-void PrintText(TextView s) {
+// A text of plain bytes that fits into the rest of the row goes straight into the window or
+// the stream block when the call owes nothing first: no keyboard mode to leave, no terminal
+// to take back after a stop. That is every progress field, hundreds of thousands a run. It is
+// not marked as a console call: a stop or a going on that interrupts it touches neither the
+// window nor the block, and an ending signal sends what they hold and never comes back.
+bool WriteFieldAtOnce(TextView s) {
+    if (KeyModeOn || s.empty())
+        return false;
+    if (Console.Output == OutputMode::Stream)
+        return Console.StreamColumn + s.size() <= PastEnd &&
+               WritePlainStreamText(Console.Block, Console.StreamColumn, s);
+    return !GoneOnAfterStop && WritePlainWindowText(Console.Window, s);
+}
+
+void PlaceColumn(int Column) {
+    Console.Window.Column = Column;
+    if (Console.Output == OutputMode::Screen) {
+        Console.Window.Changed = true;
+        KeepDisplayCurrent();
+    }
+}
+
+bool MoveAtOnce(int Column) {
+    if (Column < 1 || Column > ScreenWidth)
+        return false;
+    if (Console.Output == OutputMode::Screen && (KeyModeOn || GoneOnAfterStop))
+        return false;
+    PlaceColumn(Column);
+    return true;
+}
+
+// The general paths, out of line, so that the common one stays small.
+[[gnu::noinline]] void PrintAnyText(TextView s) {
     CallOnTerminal Call;
     if (s.empty())
         return;
@@ -241,6 +286,24 @@ void PrintText(TextView s) {
     KeepDisplayCurrent();
 }
 
+[[gnu::noinline]] void MoveToAnyColumn(int Column) {
+    CallOnTerminal Call;
+    if (Column < 1 || Column > ScreenWidth)
+        Raise(Fault::IllegalFunctionCall);
+    if (Console.Output == OutputMode::Screen)
+        LeaveKeyMode();
+    PlaceColumn(Column);
+}
+
+} // namespace
+
+void PrintText(TextView s) {
+    if (WriteFieldAtOnce(s))
+        KeepDisplayCurrent();
+    else
+        PrintAnyText(s);
+}
+
 void PrintLine(TextView s) {
     CallOnTerminal Call;
     PrintText(s);
@@ -249,8 +312,19 @@ void PrintLine(TextView s) {
     KeepDisplayCurrent();
 }
 
+// The sign, the digits and a blank, built in place from the last byte back.
 void PrintNumber(int v) {
-    PrintText(NumberText(v) + " ");
+    char Bytes[16];
+    char* const End = Bytes + sizeof Bytes;
+    char* First = End;
+    *--First = ' ';
+    long Magnitude = v < 0 ? -static_cast<long>(v) : v;
+    do {
+        *--First = static_cast<char>('0' + Magnitude % 10);
+        Magnitude /= 10;
+    } while (Magnitude > 0);
+    *--First = v < 0 ? '-' : ' ';
+    PrintText(TextView(First, static_cast<std::size_t>(End - First)));
 }
 
 int CursorColumn() {
@@ -258,15 +332,8 @@ int CursorColumn() {
 }
 
 void MoveToColumn(int Column) {
-    CallOnTerminal Call;
-    if (Column < 1 || Column > ScreenWidth)
-        Raise(Fault::IllegalFunctionCall);
-    Console.Window.Column = Column;
-    if (Console.Output == OutputMode::Screen) {
-        LeaveKeyMode();
-        Console.Window.Changed = true;
-        KeepDisplayCurrent();
-    }
+    if (!MoveAtOnce(Column))
+        MoveToAnyColumn(Column);
 }
 
 Text PollKey() {
@@ -313,6 +380,7 @@ void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputF
         Console.Window.BeforeScroll = SendRowsBeforeScroll;
     StartTerminalView(Console.Shown, Console.Window, Row, Column);
     Console.LastRefresh = MonotonicNanoseconds();
+    Console.CallsBeforeClock = CallsBetweenClockReads;
     IgnoreBrokenPipes();
 }
 

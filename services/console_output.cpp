@@ -1,9 +1,6 @@
 #include "services/console_output.hpp"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -12,26 +9,40 @@
 
 namespace zank {
 
-namespace {} // namespace
+namespace {
 
+// Waits until Fd takes bytes again; after an ending signal only until the writes' deadline.
+bool AwaitWritable(int Fd) {
+    const bool Ending = ProcessEnding();
+    if (Ending && MillisecondsBeforeEnd() == 0)
+        return false;
+    pollfd Writable{Fd, POLLOUT, 0};
+    const int Ready = poll(&Writable, 1, Ending ? MillisecondsBeforeEnd() : -1);
+    return Ready > 0 || (Ready < 0 && errno == EINTR);
+}
+
+} // namespace
+
+// Each try of a write looks for an ending signal first, and one that a signal interrupts is
+// tried again a bounded number of times.
 void WriteAll(int Fd, const char* Bytes, std::size_t Length) {
+    int Interrupted = 0;
     while (Length > 0) {
-        pollfd Writable{Fd, POLLOUT, 0};
-        if (ProcessEnding() && poll(&Writable, 1, 500) <= 0)
-            return; // the process is ending: a stalled reader must not hold it up
+        if (ProcessEnding() && !AwaitWritable(Fd))
+            return; // a stalled reader must not hold up the end
         const ssize_t Written = write(Fd, Bytes, Length);
         if (Written > 0) {
             Bytes += Written;
             Length -= static_cast<std::size_t>(Written);
-        } else if (Written < 0 && errno == EINTR) {
-            if (EndingSignalHeld() || ProcessEnding())
-                return;
-        } else if (Written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (poll(&Writable, 1, -1) <= 0)
-                return;
-        } else {
-            return;
+            Interrupted = 0;
+            continue;
         }
+        const int Reason = Written < 0 ? errno : 0;
+        if (Reason == EINTR && ++Interrupted < InterruptedTries)
+            continue;
+        const bool Waits = Reason == EAGAIN || Reason == EWOULDBLOCK;
+        if (!Waits || !AwaitWritable(Fd) || ++Interrupted >= InterruptedTries)
+            return;
     }
 }
 

@@ -47,7 +47,8 @@ void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code);
 // A text without control bytes that fits into the rest of the row, at once; false otherwise.
 inline bool WritePlainWindowText(ConsoleWindow& Window, TextView s) {
     if (Window.Column == PastEnd ||
-        static_cast<std::size_t>(ScreenWidth - Window.Column + 1) < s.size() || HoldsControlByte(s))
+        static_cast<std::size_t>(ScreenWidth - Window.Column + 1) < s.size() ||
+        HoldsByteBelow(s, FirstPlainCode))
         return false;
     Cell* const Cells = Window.Rows[Window.Row - 1].data() + Window.Column - 1;
     for (std::size_t At = 0; At < s.size(); ++At)

@@ -1,12 +1,14 @@
 #include "services/keyboard_mode.hpp"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +21,12 @@ namespace zank {
 namespace {
 
 constexpr int PositionWaitMilliseconds = 100;
+// After an ending signal the writes of what is owed go on for a moment, for a reader that
+// is only slow; a write that blocks is interrupted this often, so that it can give up; and
+// at the limit the process ends, whatever it is doing.
+constexpr long long EndingGraceNanoseconds = 500'000'000;
+constexpr long long EndingLimitNanoseconds = 1'000'000'000;
+constexpr suseconds_t WatchMicroseconds = 50'000;
 
 // The modes, worked out once at start, so that a signal handler only has to set one.
 struct TerminalModes {
@@ -35,6 +43,9 @@ volatile std::sig_atomic_t HeldSignal = 0;
 volatile std::sig_atomic_t HeldStop = 0;
 volatile std::sig_atomic_t HeldContinue = 0;
 volatile std::sig_atomic_t Ending = 0;
+volatile std::sig_atomic_t EndingSignal = 0; // the first ending signal, taken or held
+std::atomic<long long> EndingSince{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "a handler stores the time");
 void (*SendWhatIsOwed)() = nullptr;
 constexpr std::array EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -60,6 +71,39 @@ void ApplyConsoleMode() {
 void SendOwedNow() {
     if (SendWhatIsOwed)
         SendWhatIsOwed();
+}
+
+// The end by Signal itself, the terminal first back in the mode found at start.
+[[noreturn]] void EndNow(int Signal) {
+    RestoreTerminalMode();
+    std::signal(Signal, SIG_DFL);
+    sigset_t Unblocked;
+    sigemptyset(&Unblocked);
+    sigaddset(&Unblocked, Signal);
+    sigprocmask(SIG_UNBLOCK, &Unblocked, nullptr);
+    std::raise(Signal);
+    std::_Exit(128 + Signal);
+}
+
+extern "C" void OnEndingWatch(int) {
+    if (MonotonicNanoseconds() - EndingSince >= EndingLimitNanoseconds)
+        EndNow(EndingSignal);
+}
+
+// From the first ending signal on, a timer interrupts whatever call blocks, so that the
+// writes see the deadline, and it ends the process at the limit.
+void WatchTheEnd(int Signal) {
+    if (EndingSignal)
+        return;
+    EndingSince = MonotonicNanoseconds();
+    EndingSignal = Signal;
+    struct sigaction OnWatch {};
+    OnWatch.sa_handler = OnEndingWatch;
+    OnWatch.sa_flags = 0; // no restart: the interrupted call returns and looks at the time
+    sigemptyset(&OnWatch.sa_mask);
+    sigaction(SIGALRM, &OnWatch, nullptr);
+    const itimerval Often{{0, WatchMicroseconds}, {0, WatchMicroseconds}};
+    setitimer(ITIMER_REAL, &Often, nullptr);
 }
 
 extern "C" void OnStopSignal(int);
@@ -118,6 +162,7 @@ extern "C" void OnEndingSignal(int Signal) {
     if (InsideConsoleCall) {
         HeldSignal = Signal;
         SignalHeld = 1;
+        WatchTheEnd(Signal);
         return;
     }
     EndBySignal(Signal);
@@ -133,13 +178,19 @@ void OnExit() {
     std::abort();
 }
 
-bool ReadByteWithin(int Milliseconds, char& Byte) {
+// One byte from the terminal before Deadline; an interrupted wait goes on for the time left.
+bool ReadByteBefore(long long Deadline, char& Byte) {
     pollfd Readable{Modes.Fd, POLLIN, 0};
-    int Ready = 0;
-    do
-        Ready = poll(&Readable, 1, Milliseconds);
-    while (Ready < 0 && errno == EINTR);
-    return Ready > 0 && read(Modes.Fd, &Byte, 1) == 1;
+    for (;;) {
+        const long long Left = (Deadline - MonotonicNanoseconds()) / 1'000'000;
+        if (Left <= 0 || ProcessEnding())
+            return false;
+        const int Ready = poll(&Readable, 1, static_cast<int>(Left));
+        if (Ready > 0)
+            return read(Modes.Fd, &Byte, 1) == 1;
+        if (Ready == 0 || errno != EINTR)
+            return false;
+    }
 }
 
 } // namespace
@@ -192,9 +243,8 @@ bool AskCursorPosition(int OutputFd, int& Row, int& Column, Text& TypedAhead) {
     std::size_t Report = 0;
     bool Answered = false;
     for (;;) {
-        const long long Left = (Deadline - MonotonicNanoseconds()) / 1'000'000;
         char Byte;
-        if (Left <= 0 || !ReadByteWithin(static_cast<int>(Left), Byte))
+        if (!ReadByteBefore(Deadline, Byte))
             break;
         Bytes += Byte;
         if (EndsWithPositionReport(Bytes, Row, Column, Report)) {
@@ -270,17 +320,22 @@ bool EndingSignalHeld() {
 }
 
 bool ProcessEnding() {
-    return Ending != 0;
+    return EndingSignal != 0;
+}
+
+int MillisecondsBeforeEnd() {
+    const long long Left = EndingSince + EndingGraceNanoseconds - MonotonicNanoseconds();
+    return Left > 0 ? static_cast<int>(Left / 1'000'000) + 1 : 0;
 }
 
 void EndBySignal(int Signal) {
     if (!Ending) {
         Ending = 1;
+        WatchTheEnd(Signal);
         RestoreTerminalMode();
         SendOwedNow();
     }
-    std::signal(Signal, SIG_DFL);
-    std::raise(Signal);
+    EndNow(Signal);
 }
 
 } // namespace zank

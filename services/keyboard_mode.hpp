@@ -68,10 +68,14 @@ struct ConsoleCall {
 // An ending signal that arrived during a console call, 0 when none did.
 int HeldEndingSignal();
 bool EndingSignalHeld();
-// Whether the process is on its way out by a signal.
+// Whether an ending signal has come, taken or held till the end of the call in progress.
+// From then on every write has a deadline: a reader that stalls cannot hold up the end.
 bool ProcessEnding();
-// Restores the terminal's mode, sends what is owed, and ends the process by Signal.
-void EndBySignal(int Signal);
+// The time left for writes before that deadline, 0 once it has passed.
+int MillisecondsBeforeEnd();
+// Restores the terminal's mode, sends what is owed by the deadline, and ends the process by
+// Signal; at the latest a moment after the signal came, whatever a write does.
+[[noreturn]] void EndBySignal(int Signal);
 // Whether the process went on after a stop since the last call; clears the mark.
 inline bool TakeContinued() {
     if (!GoneOnAfterStop)

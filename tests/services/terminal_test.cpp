@@ -3,6 +3,7 @@
 #include "services/console.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -143,6 +144,22 @@ TEST_F(TerminalBackend, OnlyChangedCellsAreSent) {
     EXPECT_LT(Sent().size(), 2000u) << "a field rewritten in place costs one update a refresh";
     PrintText("");
     EXPECT_EQ(Sent(), "") << "nothing changed";
+}
+
+// Nothing flushes here: a field that keeps being rewritten reaches the terminal while it is,
+// at display rate (the bound is only a guard against a hang).
+TEST_F(TerminalBackend, ARewrittenFieldReachesTheTerminalWithoutAFlush) {
+    PrintText("Count:");
+    Sent();
+    const auto Bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pollfd Readable{Master, POLLIN, 0};
+    bool Arrived = false;
+    for (int Round = 0; !Arrived && std::chrono::steady_clock::now() < Bound; ++Round) {
+        MoveToColumn(7);
+        PrintNumber(Round % 30000);
+        Arrived = poll(&Readable, 1, 0) > 0;
+    }
+    EXPECT_TRUE(Arrived);
 }
 
 TEST_F(TerminalBackend, FullRowThenLineEndMovesDownOnce) {
