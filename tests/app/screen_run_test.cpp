@@ -79,9 +79,7 @@ TEST(ScreenRun, KeysTypedAheadDoNotEndTheWaitWhichEndsAfterTenSeconds) {
         if (read(Gate[0], &Go, 1) != 1 || chdir(Dir.Path.c_str()) != 0)
             return 127;
         close(Gate[0]);
-        char* Argv[] = {const_cast<char*>(ZANK_BINARY), nullptr};
-        execv(ZANK_BINARY, Argv);
-        return 127;
+        ExecZank({});
     });
     close(Gate[0]);
     Session.SendKeys("ab\x1bOP");
