@@ -427,6 +427,22 @@ bool InKeyMode(PtySession& Session) {
     return (Session.Mode().c_lflag & (ICANON | ECHO)) == 0;
 }
 
+// What the next program that reads the terminal gets: every byte that waits in its queue, read
+// in the mode Mode with line editing off.
+std::string KeysLeftOnTheTerminal(const PtySession& Session, const termios& Mode) {
+    termios Reading = Mode;
+    Reading.c_lflag &= ~ICANON;
+    Reading.c_cc[VMIN] = 0;
+    Reading.c_cc[VTIME] = 0;
+    tcsetattr(Session.Slave, TCSANOW, &Reading);
+    std::string Waiting;
+    pollfd Readable{Session.Slave, POLLIN, 0};
+    char Byte;
+    while (poll(&Readable, 1, 200) > 0 && read(Session.Slave, &Byte, 1) == 1)
+        Waiting += Byte;
+    return Waiting;
+}
+
 // Ctrl-Z during the usage wait, then fg: the shell gets the terminal in the mode it was found
 // in; going on, the wait is in its keyboard mode again and ends by a key, which is not
 // echoed, or at once when its deadline passed while it was stopped; the mode as found at the
@@ -483,18 +499,7 @@ TEST(ScreenRun, KeysTypedWithTheKeyThatEndsTheWaitStayForTheShell) {
     const PtyOutcome Run = Session.Finish(5000);
     EXPECT_EQ(Run.Status, 0) << "the wait ended by its key, well before its ten seconds";
     EXPECT_TRUE(SameMode(Run.After, Run.Before));
-    // The next program: it reads what waits on the terminal.
-    termios Reading = Run.After;
-    Reading.c_lflag &= ~ICANON;
-    Reading.c_cc[VMIN] = 0;
-    Reading.c_cc[VTIME] = 0;
-    tcsetattr(Session.Slave, TCSANOW, &Reading);
-    std::string Waiting;
-    pollfd Readable{Session.Slave, POLLIN, 0};
-    char Byte;
-    while (poll(&Readable, 1, 200) > 0 && read(Session.Slave, &Byte, 1) == 1)
-        Waiting += Byte;
-    EXPECT_EQ(Waiting, "ab");
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "ab");
 }
 
 // Keys typed before a sort run starts come before the terminal's answer to where its cursor
@@ -527,17 +532,7 @@ TEST(ScreenRun, KeysTypedAheadOfASortRunStayForTheShell) {
     EXPECT_NE(Run.Output.find("ZANK took "), std::string::npos);
     EXPECT_TRUE(SameMode(Run.After, Quiet));
     EXPECT_EQ(Run.Output.find("ls"), std::string::npos) << "not echoed";
-    termios Reading = Run.After;
-    Reading.c_lflag &= ~ICANON;
-    Reading.c_cc[VMIN] = 0;
-    Reading.c_cc[VTIME] = 0;
-    tcsetattr(Session.Slave, TCSANOW, &Reading);
-    std::string Waiting;
-    pollfd Readable{Session.Slave, POLLIN, 0};
-    char Byte;
-    while (poll(&Readable, 1, 200) > 0 && read(Session.Slave, &Byte, 1) == 1)
-        Waiting += Byte;
-    EXPECT_EQ(Waiting, "ls\n");
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "ls\n");
 }
 
 } // namespace
