@@ -37,6 +37,10 @@ std::vector<std::string> LastRows(const ScreenImage& Screen, int Count) {
     return Rows;
 }
 
+std::string Repository() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+}
+
 std::string Faults(const ScreenImage& Screen) {
     std::string All;
     for (const std::string& Fault : Screen.Faults)
@@ -136,9 +140,7 @@ TEST(ScreenRun, AWholeRunLeavesItsRowsAndTheTerminalMode) {
 
 TEST(ScreenRun, TheSampleFileRunsToTheReport) {
     TempDir Dir;
-    const std::filesystem::path Repository =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    WriteFile(Dir / "TAGS.TXT", ReadFile(Repository / "samples" / "TAGS.TXT"));
+    WriteFile(Dir / "TAGS.TXT", ReadFile(Repository() + "/samples/TAGS.TXT"));
     // The stream of a redirected run holds every count; the terminal shows the last.
     const std::string Stream = RunZank({"TAGS.TXT"}, Dir.Path).Output;
     std::smatch Counts;
@@ -207,10 +209,6 @@ TEST(ScreenRun, AnAbortOnATerminalWaitsForAKeyAndEndsWith255) {
             GTEST_SKIP() << "python3-pyte is not installed (tests/setup-deps installs it)";        \
         }                                                                                          \
     } while (false)
-
-std::string Repository() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-}
 
 std::string LastRowText(int Rows) {
     return "row " + std::to_string(Rows) + " stays";
