@@ -1,8 +1,6 @@
 // --help and --version as the whole first word of the command line, run on the real program;
 // any other word that begins with "--" is a file name.
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <termios.h>
 
 #include "support/console_texts.hpp"
@@ -31,11 +29,6 @@ const LongOption Cases[] = {
     {{"--HELP"}, 1, NotFound},  {{"--", "--version"}, 1, NotFound},
 };
 
-long EntriesIn(const TempDir& Dir) {
-    return std::distance(std::filesystem::directory_iterator(Dir.Path),
-                         std::filesystem::directory_iterator());
-}
-
 TEST(LongOptionRun, HelpAndVersionAsTheFirstWordAndOtherWordsAsFileNames) {
     for (const LongOption& Case : Cases) {
         TempDir Dir;
@@ -43,7 +36,8 @@ TEST(LongOptionRun, HelpAndVersionAsTheFirstWordAndOtherWordsAsFileNames) {
         const Outcome Run = RunZank(Case.Arguments, Dir.Path);
         EXPECT_EQ(Run.Status, Case.Status) << Case.Arguments.front();
         EXPECT_EQ(MaskTime(Run.Output), Case.Console) << Case.Arguments.front();
-        EXPECT_EQ(EntriesIn(Dir), 1) << Case.Arguments.front() << ": a file was created";
+        EXPECT_EQ(EntriesOf(Dir.Path), std::vector<std::string>{"tags.txt"})
+            << Case.Arguments.front() << ": a file was created";
     }
 }
 
