@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <set>
 
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
@@ -22,19 +21,6 @@ int Occurrences(const std::string& Within, const std::string& Part) {
          At = Within.find(Part, At + 1))
         ++Count;
     return Count;
-}
-
-// One output record: the line's first 80 bytes, blank-filled, and CR LF.
-std::string Record(const std::string& Line) {
-    std::string Kept = Line.substr(0, 80);
-    return Kept + std::string(80 - Kept.size(), ' ') + "\r\n";
-}
-
-std::string Records(const std::vector<std::string>& Lines) {
-    std::string Joined;
-    for (const std::string& Line : Lines)
-        Joined += Record(Line);
-    return Joined;
 }
 
 std::string Repeated(const std::string& Line, int Count) {
@@ -221,20 +207,6 @@ std::string LfLines(const std::vector<std::string>& Lines) {
     for (const std::string& Line : Lines)
         Joined += Line + "\n";
     return Joined;
-}
-
-std::vector<std::string> NumberedLines(int Count) {
-    std::vector<std::string> Lines;
-    for (int Number = 1; Number <= Count; ++Number)
-        Lines.push_back("Tagline number " + std::to_string(Number) + " of a Unix tag file");
-    return Lines;
-}
-
-std::multiset<std::string> RecordsIn(const std::string& Written) {
-    std::multiset<std::string> Found;
-    for (std::size_t At = 0; At < Written.size(); At += 82)
-        Found.insert(Written.substr(At, 82));
-    return Found;
 }
 
 // A file saved by a Linux editor: every line ends with a LF alone.

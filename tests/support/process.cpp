@@ -62,6 +62,32 @@ std::string CrLfLines(const std::vector<std::string>& Lines) {
     return Joined;
 }
 
+std::vector<std::string> NumberedLines(int Count) {
+    std::vector<std::string> Lines;
+    for (int Number = 1; Number <= Count; ++Number)
+        Lines.push_back("Tagline number " + std::to_string(Number) + " of a tag file");
+    return Lines;
+}
+
+std::string Record(const std::string& Line) {
+    std::string Kept = Line.substr(0, 80);
+    return Kept + std::string(80 - Kept.size(), ' ') + "\r\n";
+}
+
+std::string Records(const std::vector<std::string>& Lines) {
+    std::string Joined;
+    for (const std::string& Line : Lines)
+        Joined += Record(Line);
+    return Joined;
+}
+
+std::multiset<std::string> RecordsIn(const std::string& Written) {
+    std::multiset<std::string> Found;
+    for (std::size_t At = 0; At < Written.size(); At += 82)
+        Found.insert(Written.substr(At, 82));
+    return Found;
+}
+
 int StatusOf(int WaitStatus) {
     return WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
 }

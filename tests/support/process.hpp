@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,14 @@ std::vector<std::string> EntriesOf(const std::string& Directory);
 
 // A tag file's lines, or the rows that a redirected console shows, each ended by CR LF.
 std::string CrLfLines(const std::vector<std::string>& Lines);
+// Count taglines of one key, each of them its own: "Tagline number 1 of a tag file", ...
+std::vector<std::string> NumberedLines(int Count);
+
+// One output record: the line's first 80 bytes, blank-filled, and CR LF.
+std::string Record(const std::string& Line);
+std::string Records(const std::vector<std::string>& Lines);
+// The 82-byte records of an output file, whatever their order.
+std::multiset<std::string> RecordsIn(const std::string& Written);
 
 struct Outcome {
     int Status = -1;    // exit status, or 128 + signal
