@@ -254,9 +254,8 @@ TEST(WholeRun, StatusRowInStreamMode) {
     ASSERT_NE(Start, std::string::npos) << Result.Finished.Output;
     EXPECT_EQ(Result.Finished.Output.substr(Start, Shown.size()), Shown);
     const std::size_t After = Start + Shown.size();
-    if (After < Result.Finished.Output.size()) {
-        EXPECT_EQ(Result.Finished.Output[After], '\r');
-    }
+    ASSERT_LT(After, Result.Finished.Output.size());
+    EXPECT_EQ(Result.Finished.Output[After], '\r');
     EXPECT_EQ(Result.Written, Records({"Apple", "Hello a", "Hello b", "Hello c", "Hello d"}));
 }
 
