@@ -10,11 +10,8 @@
 namespace zank::testing {
 namespace {
 
-const std::string Banner = CrLfLines(BannerRows);
-const std::string Report =
-    "\r\n\r\nZANK took hh:mm:ss to do whatever it did.\r\n" + CrLfLines(NoticeRows);
-const std::string Usage = Banner + CrLfLines(UsageRows);
-const std::string NotFound = Banner + "\r\nFile not found\r\n" + Report;
+const std::string Usage = StreamBanner + CrLfLines(UsageRows);
+const std::string NotFound = StreamBanner + "\r\nFile not found\r\n" + StreamReport;
 
 struct LongOption {
     std::vector<std::string> Arguments;
@@ -23,10 +20,10 @@ struct LongOption {
 };
 
 const LongOption Cases[] = {
-    {{"--help"}, 0, Usage},     {{"--help", "tags.txt"}, 0, Usage},
-    {{"--version"}, 0, Banner}, {{"--version", "tags.txt"}, 0, Banner},
-    {{"--foo"}, 1, NotFound},   {{"--helpme"}, 1, NotFound},
-    {{"--HELP"}, 1, NotFound},  {{"--", "--version"}, 1, NotFound},
+    {{"--help"}, 0, Usage},           {{"--help", "tags.txt"}, 0, Usage},
+    {{"--version"}, 0, StreamBanner}, {{"--version", "tags.txt"}, 0, StreamBanner},
+    {{"--foo"}, 1, NotFound},         {{"--helpme"}, 1, NotFound},
+    {{"--HELP"}, 1, NotFound},        {{"--", "--version"}, 1, NotFound},
 };
 
 TEST(LongOptionRun, HelpAndVersionAsTheFirstWordAndOtherWordsAsFileNames) {
@@ -56,7 +53,7 @@ std::string ScreenAfterKey(const std::vector<std::string>& Arguments) {
 
 TEST(LongOptionRun, HelpOnATerminalIsTheUsageScreenWithItsWaitAndReport) {
     const std::string Help = ScreenAfterKey({"--help"});
-    EXPECT_NE(Help.find("ZANK took hh:mm:ss to do whatever it did."), std::string::npos) << Help;
+    EXPECT_NE(Help.find(MaskedReportRow), std::string::npos) << Help;
     EXPECT_EQ(Help, ScreenAfterKey({"-?"}));
 }
 

@@ -130,7 +130,7 @@ TEST(ScreenRun, AWholeRunLeavesItsRowsAndTheTerminalMode) {
             "Reading TAGS.TXT line: 4",
             StatusRow,
             "",
-            "ZANK took hh:mm:ss to do whatever it did.",
+            MaskedReportRow,
         },
         Joined(NoticeRows, {""}));
     EXPECT_EQ(Rows, Expected);
@@ -158,7 +158,7 @@ TEST(ScreenRun, TheSampleFileRunsToTheReport) {
     EXPECT_EQ(Rows[3], "Reading TAGS.TXT line: " + Counts[1].str());
     EXPECT_EQ(Rows[4].substr(0, 16), "Now processing: ");
     EXPECT_EQ(Rows[5], "");
-    EXPECT_EQ(MaskTime(Rows[6]), "ZANK took hh:mm:ss to do whatever it did.");
+    EXPECT_EQ(MaskTime(Rows[6]), MaskedReportRow);
     EXPECT_EQ(std::vector<std::string>(Rows.begin() + 7, Rows.end()), Joined(NoticeRows, {""}));
 }
 
@@ -263,7 +263,7 @@ void ExpectReportVisible(const EmulatedScreen& Screen, int Rows, const std::stri
     const auto Report = std::find_if(Screen.Rows.begin(), Screen.Rows.end(),
                                      [](auto& Row) { return Row.rfind("ZANK took ", 0) == 0; });
     ASSERT_NE(Report, Screen.Rows.end()) << Case;
-    EXPECT_EQ(MaskTime(Report->substr(0, 42)), "ZANK took hh:mm:ss to do whatever it did.") << Case;
+    EXPECT_EQ(MaskTime(Report->substr(0, 42)), MaskedReportRow) << Case;
     const int ReportRow = static_cast<int>(Report - Screen.Rows.begin()) + 1;
     for (std::size_t Notice = 0; Notice < NoticeRows.size(); ++Notice)
         EXPECT_EQ(Screen.Rows[ReportRow + Notice].rfind(NoticeRows[Notice], 0), 0u)

@@ -10,9 +10,6 @@
 namespace zank::testing {
 namespace {
 
-const std::string Banner = CrLfLines(BannerRows);
-const std::string Report =
-    "\r\n\r\nZANK took hh:mm:ss to do whatever it did.\r\n" + CrLfLines(NoticeRows);
 const std::string Usage = CrLfLines(UsageRows);
 
 int Occurrences(const std::string& Within, const std::string& Part) {
@@ -61,7 +58,7 @@ TEST(StreamRun, SmallTagFileByteForByte) {
     WriteFile(Dir / "tags.txt", SmallTagFile);
     const Outcome Run = RunZank({"tags.txt"}, Dir.Path);
     EXPECT_EQ(Run.Status, 0);
-    EXPECT_EQ(MaskTime(Run.Output), Banner + SmallRunRows + Report);
+    EXPECT_EQ(MaskTime(Run.Output), StreamBanner + SmallRunRows + StreamReport);
     EXPECT_EQ(ReadFile(Dir / "tags.tx1"),
               Record("Apple pie") + Record("... hello World") + Record("HELLO WORLD"));
     EXPECT_EQ(ReadFile(Dir / "tags.txt"), SmallTagFile);
@@ -71,7 +68,7 @@ TEST(StreamRun, AMissingTagFileEndsWithStatusOneAndCreatesNothing) {
     TempDir Dir;
     const Outcome Run = RunZank({"missing.txt"}, Dir.Path);
     EXPECT_EQ(Run.Status, 1);
-    EXPECT_EQ(MaskTime(Run.Output), Banner + "\r\nFile not found\r\n" + Report);
+    EXPECT_EQ(MaskTime(Run.Output), StreamBanner + "\r\nFile not found\r\n" + StreamReport);
     EXPECT_TRUE(EntriesOf(Dir.Path).empty());
 }
 
@@ -90,7 +87,7 @@ TEST(StreamRun, AnOutputNameThatIsTheTagFileIsRefused) {
     for (const auto& Command : Commands) {
         const Outcome Run = RunZank(Command, Dir.Path);
         EXPECT_EQ(Run.Status, 1) << Command.back();
-        EXPECT_EQ(MaskTime(Run.Output), Banner + "\r\nFile already open\r\n" + Report);
+        EXPECT_EQ(MaskTime(Run.Output), StreamBanner + "\r\nFile already open\r\n" + StreamReport);
         EXPECT_EQ(ReadFile(Dir / "TAGS.TX1"), SmallTagFile);
         EXPECT_EQ(EntriesOf(Dir.Path), (std::vector<std::string>{"TAGS.TX1", "link"}));
     }
@@ -115,7 +112,8 @@ TEST(StreamRun, AFullDiskIsReportedOnTheConsoleAndTheReportComesOnce) {
     EXPECT_EQ(Run.Status, 1);
     // The records fit one buffer: the first flush is the closing report's, which fails,
     // and the report starts again.
-    EXPECT_EQ(MaskTime(Run.Output), Banner + SmallRunRows + "\r\nDisk full\r\n" + Report);
+    EXPECT_EQ(MaskTime(Run.Output),
+              StreamBanner + SmallRunRows + "\r\nDisk full\r\n" + StreamReport);
     EXPECT_EQ(ReadFile(Dir / "tags.txt"), SmallTagFile);
     EXPECT_FALSE(FileExists(Dir / "tags.tx1"));
 }
@@ -136,7 +134,7 @@ TEST(StreamRun, AFullDiskWhileWritingEndsThePhase) {
     EXPECT_EQ(Occurrences(Run.Output, "hhhhh"), 0);
     const std::size_t Message = Run.Output.find("\r\nDisk full\r\n");
     ASSERT_NE(Message, std::string::npos);
-    EXPECT_EQ(MaskTime(Run.Output.substr(Message)), "\r\nDisk full\r\n" + Report);
+    EXPECT_EQ(MaskTime(Run.Output.substr(Message)), "\r\nDisk full\r\n" + StreamReport);
 }
 
 TEST(StreamRun, NoArgumentsShowTheUsageAndEndAtTheFirstPoll) {
@@ -145,7 +143,7 @@ TEST(StreamRun, NoArgumentsShowTheUsageAndEndAtTheFirstPoll) {
         TempDir Dir;
         const Outcome Run = RunZank(Command, Dir.Path);
         EXPECT_EQ(Run.Status, 0);
-        EXPECT_EQ(Run.Output, Banner + Usage);
+        EXPECT_EQ(Run.Output, StreamBanner + Usage);
     }
 }
 
