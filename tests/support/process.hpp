@@ -26,7 +26,7 @@ std::vector<std::string> EntriesOf(const std::string& Directory);
 
 // A tag file's lines, or the rows that a redirected console shows, each ended by CR LF.
 std::string CrLfLines(const std::vector<std::string>& Lines);
-// Count taglines of one key, each of them its own: "Tagline number 1 of a tag file", ...
+// As many taglines as Count, all of one key and each its own: "Tagline number 1 of a tag file", ...
 std::vector<std::string> NumberedLines(int Count);
 
 // One output record: the line's first 80 bytes, blank-filled, and CR LF.
