@@ -48,6 +48,18 @@ std::string Faults(const ScreenImage& Screen) {
     return All;
 }
 
+// In a session's child: starts the program with Arguments in Directory once a byte comes
+// through the pipe Gate, so that the keys typed before it are in the terminal's queue first.
+int StartThroughGate(const int Gate[2], const std::string& Directory,
+                     const std::vector<std::string>& Arguments) {
+    close(Gate[1]);
+    char Go;
+    if (read(Gate[0], &Go, 1) != 1 || chdir(Directory.c_str()) != 0)
+        return 127;
+    close(Gate[0]);
+    ExecZank(Arguments);
+}
+
 TEST(ScreenRun, AKeyEndsTheUsageWaitAtOnce) {
     TempDir Dir;
     PtySession Session({}, Dir.Path);
@@ -77,14 +89,7 @@ TEST(ScreenRun, KeysTypedAheadDoNotEndTheWaitWhichEndsAfterTenSeconds) {
     int Gate[2];
     ASSERT_EQ(pipe(Gate), 0);
     // The child starts the program only once the keys are in the terminal's queue.
-    PtySession Session([&] {
-        close(Gate[1]);
-        char Go;
-        if (read(Gate[0], &Go, 1) != 1 || chdir(Dir.Path.c_str()) != 0)
-            return 127;
-        close(Gate[0]);
-        ExecZank({});
-    });
+    PtySession Session([&] { return StartThroughGate(Gate, Dir.Path, {}); });
     close(Gate[0]);
     Session.SendKeys("ab\x1bOP");
     ASSERT_EQ(write(Gate[1], "g", 1), 1);
@@ -510,13 +515,7 @@ TEST(ScreenRun, KeysTypedAheadOfASortRunStayForTheShell) {
     WriteFile(Dir / "tags.txt", CrLfLines({"Hello world", "Apple pie"}));
     int Gate[2];
     ASSERT_EQ(pipe(Gate), 0);
-    PtySession Session([&] {
-        close(Gate[1]);
-        char Go;
-        if (read(Gate[0], &Go, 1) != 1 || chdir(Dir.Path.c_str()) != 0)
-            return 127;
-        ExecZank({"tags.txt"});
-    });
+    PtySession Session([&] { return StartThroughGate(Gate, Dir.Path, {"tags.txt"}); });
     close(Gate[0]);
     // Typed while the terminal does not echo, as a shell's line editor reads them.
     termios Quiet = Session.Before;
