@@ -52,7 +52,7 @@ void ShowNotice() {
     PrintLine("    Exampleville, EX 00000");
 }
 
-void FinishRun(RunState& Run) {
+void FinishRun(const RunState& Run) {
     CloseFiles({});
     const double ElapsedSeconds = SecondsSince(Run.StartTime) + 0.5;
     PrintLine("");

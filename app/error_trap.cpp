@@ -60,7 +60,7 @@ constexpr MessageEntry MessageTable[] = {
     {59, "Bad record length"},
     {Fault::DiskFull, "Disk full"},
     {Fault::InputPastEndOfFile, "Input past end of file"},
-    {Fault::BadRecordNumber, "Bad record number"},
+    {63, "Bad record number"},
     {Fault::BadFileName, "Bad file name"},
     {Fault::TooManyFiles, "Too many files"},
     {Fault::DeviceUnavailable, "Device unavailable"},

@@ -276,7 +276,7 @@ Summary Measure(const Command& Run, const std::string& Directory, int Runs, bool
 }
 
 // What the generated file holds: lines, lengths, marks, high bytes, and its keys as the
-// indexing pass forms them (five bytes after an optional "... ", upper-cased).
+// indexing pass forms them.
 void DescribeFile(const std::string& File, int Lines) {
     std::map<std::string, int> Keys;
     std::size_t Start = 0;
@@ -286,7 +286,7 @@ void DescribeFile(const std::string& File, int Lines) {
     int HighBytes = 0;
     while (Start < File.size()) {
         const std::size_t End = File.find("\r\n", Start);
-        std::string Line = File.substr(Start, End - Start);
+        const std::string Line = File.substr(Start, End - Start);
         Start = End + 2;
         Shortest = std::min(Shortest, Line.size());
         Longest = std::max(Longest, Line.size());
@@ -295,12 +295,7 @@ void DescribeFile(const std::string& File, int Lines) {
         HighBytes += std::count_if(Line.begin(), Line.end(), [](char Byte) {
             return static_cast<unsigned char>(Byte) > 127;
         });
-        std::string Key = IsMarked ? Line.substr(4, 5) : Line.substr(0, 5);
-        Key.resize(5, ' ');
-        for (char& Byte : Key)
-            if (Byte >= 'a' && Byte <= 'z')
-                Byte = static_cast<char>(Byte - 32);
-        ++Keys[Key];
+        ++Keys[zank::FromFixed(zank::SortKeyOf(Line))];
     }
     int Largest = 0;
     for (const auto& Each : Keys)

@@ -1,7 +1,9 @@
 // Reads arbitrary bytes line by line and checks every line and every count of consumed bytes
-// against lines worked out independently.
+// against lines worked out independently, also astride the edge of the reader's first block.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "services/files.hpp"
 #include "support.hpp"
@@ -11,9 +13,45 @@ namespace {
 
 constexpr int LineChannel = 1;
 
-void ReadEveryLine(TextView Bytes) {
+// A tag file and the lines that a reader must hand out of it.
+struct TagFile {
+    Text Bytes;
+    std::vector<ExpectedLine> Lines;
+    std::size_t End = 0; // where reading by lines stops
+};
+
+// Lines of plain bytes, each ended by a LF, Length bytes in all.
+void AddPlainLines(TagFile& File, std::size_t Length) {
+    for (std::size_t Left = Length; Left > 0;) {
+        const std::size_t Size = Left < 1000 ? Left : 1000;
+        ExpectedLine Line{Text(Size - 1, 'p'), static_cast<std::int32_t>(File.Bytes.size()),
+                          static_cast<std::int32_t>(Size)};
+        File.Bytes += Line.Bytes + "\n";
+        File.Lines.push_back(std::move(Line));
+        Left -= Size;
+    }
+}
+
+// The input as the tag file; one of odd length stands behind plain lines that make its middle
+// byte the first of the reader's second block, so that every line rule meets a block's edge.
+TagFile TagFileOf(TextView Input) {
+    TagFile File;
+    const std::size_t Before = Input.size() / 2;
+    if (Input.size() % 2 == 1 && Before < InputBlockSize)
+        AddPlainLines(File, InputBlockSize - Before);
+    const auto Offset = static_cast<std::int32_t>(File.Bytes.size());
+    for (ExpectedLine& Line : ExpectedLines(Input, SIZE_MAX)) {
+        Line.Start += Offset;
+        File.Lines.push_back(std::move(Line));
+    }
+    File.End = File.Bytes.size() + ReadableEnd(Input);
+    File.Bytes += Input;
+    return File;
+}
+
+void ReadEveryLine(const TagFile& File) {
     std::int32_t Position = 0;
-    for (const ExpectedLine& Line : ExpectedLines(Bytes, SIZE_MAX)) {
+    for (const ExpectedLine& Line : File.Lines) {
         Check(!AtEnd(LineChannel), "AtEnd is true before the last line");
         Check(Position == Line.Start, "the consumed counts do not add up to the line's start");
         if (Line.Bytes.size() > MaxTextLength) {
@@ -27,7 +65,7 @@ void ReadEveryLine(TextView Bytes) {
         Position += Consumed;
     }
     Check(AtEnd(LineChannel), "AtEnd is false after the last line");
-    Check(Position == static_cast<std::int32_t>(ReadableEnd(Bytes)),
+    Check(Position == static_cast<std::int32_t>(File.End),
           "the consumed counts do not add up to the end");
     Check(CodeOf([] { ReadLine(LineChannel); }) == Fault::InputPastEndOfFile,
           "ReadLine after the end does not raise InputPastEndOfFile");
@@ -45,10 +83,10 @@ extern "C" int LLVMFuzzerInitialize(int* ArgumentCount, char*** Arguments) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-    const TextView Bytes(reinterpret_cast<const char*>(Data), Size);
-    WriteFile("tag.txt", Bytes);
+    const TagFile File = TagFileOf(TextView(reinterpret_cast<const char*>(Data), Size));
+    WriteFile("tag.txt", File.Bytes);
     OpenFile("tag.txt", LineChannel, FileMode::LineInput);
-    ReadEveryLine(Bytes);
+    ReadEveryLine(File);
     CloseFiles({});
     return 0;
 }

@@ -79,8 +79,10 @@ std::size_t ReadableEnd(TextView Bytes) {
     return Mark == TextView::npos ? Bytes.size() : Mark;
 }
 
-ExpectedLine ExpectedLineAt(TextView Bytes, std::size_t Start) {
-    const std::size_t End = Start + ReadableEnd(Bytes.substr(Start));
+namespace {
+
+// The line that begins at the 0-based Start, where reading by lines stops at End.
+ExpectedLine ExpectedLineAt(TextView Bytes, std::size_t Start, std::size_t End) {
     ExpectedLine Line;
     Line.Start = static_cast<std::int32_t>(Start);
     std::size_t Next = Start;
@@ -100,12 +102,14 @@ ExpectedLine ExpectedLineAt(TextView Bytes, std::size_t Start) {
     return Line;
 }
 
+} // namespace
+
 std::vector<ExpectedLine> ExpectedLines(TextView Bytes, std::size_t Cap) {
     std::vector<ExpectedLine> Lines;
     const std::size_t End = ReadableEnd(Bytes);
     std::size_t Start = 0;
     while (Start < End && Lines.size() < Cap) {
-        Lines.push_back(ExpectedLineAt(Bytes, Start));
+        Lines.push_back(ExpectedLineAt(Bytes, Start, End));
         Start += Lines.back().Consumed;
     }
     return Lines;

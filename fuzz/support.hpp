@@ -37,8 +37,6 @@ struct ExpectedLine {
     std::int32_t Consumed = 0; // every byte that reading it takes, line end included
 };
 
-// The line that begins at the 0-based Start (at most the size of Bytes).
-ExpectedLine ExpectedLineAt(TextView Bytes, std::size_t Start);
 // Every line from the start to the end of Bytes or to the first byte 26, at most Cap of them.
 std::vector<ExpectedLine> ExpectedLines(TextView Bytes, std::size_t Cap);
 // Where reading by lines stops: the first byte 26, or the end.

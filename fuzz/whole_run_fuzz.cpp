@@ -17,9 +17,12 @@
 #include "services/run_tables.hpp"
 #include "sort/tag_compare.hpp"
 #include "support.hpp"
+#include "support/tables.hpp"
 
 namespace zank::fuzzing {
 namespace {
+
+using testing::StoredLine;
 
 constexpr std::size_t RecordSize = 82;
 
@@ -53,12 +56,6 @@ void CheckEnding(const Ending& Result, bool TooLong) {
           TooLong ? "a line too long for a text is not reported" : "the run reported a failure");
 }
 
-Text FixedOf(TextView Line) {
-    GroupLine Fixed;
-    ToFixed(Line, Fixed);
-    return FromFixed(Fixed);
-}
-
 Text KeyOf(TextView Line) {
     return FromFixed(SortKeyOf(Line));
 }
@@ -68,7 +65,7 @@ Text KeyOf(TextView Line) {
 // records of "... " and "...  ". Its key cannot be told from the record, so it is left out of
 // the comparisons with its neighbours.
 bool IsPrefixOnly(TextView Record) {
-    return Record == FixedOf("...");
+    return Record == StoredLine("...");
 }
 
 std::vector<Text> RecordsOf(TextView Output) {
@@ -107,7 +104,7 @@ void CheckNoAdjacentTwins(const std::vector<Text>& Records) {
 void CheckRepresentation(const std::vector<ExpectedLine>& Lines, const std::vector<Text>& Records) {
     std::set<Text> Fixed;
     for (const ExpectedLine& Line : Lines)
-        Fixed.insert(FixedOf(Line.Bytes));
+        Fixed.insert(StoredLine(Line.Bytes));
     for (const Text& Record : Records)
         Check(Fixed.count(Record) == 1, "a record is not the first 80 bytes of any line");
     std::map<Text, std::vector<const Text*>> RecordsOfKey;

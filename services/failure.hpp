@@ -21,7 +21,6 @@ struct Fault {
         DeviceIOError = 57,
         DiskFull = 61,
         InputPastEndOfFile = 62,
-        BadRecordNumber = 63,
         BadFileName = 64,
         TooManyFiles = 67,
         DeviceUnavailable = 68,

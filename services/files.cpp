@@ -466,7 +466,7 @@ std::int64_t ScanLine(BufferedBytes& Bytes, Text& Stored) {
 
 // ---- Line output -----------------------------------------------------------------------
 
-ErrorCode WriteFault(FileChannel& File, ssize_t Written) {
+ErrorCode WriteFault(const FileChannel& File, ssize_t Written) {
     if (Written >= 0)
         return Written < File.PendingCount ? Fault::DiskFull : 0;
     return TransferFault(errno);

@@ -31,7 +31,7 @@ template <typename Entry> struct ZeroedStorage {
     using value_type = Entry;
 
     ZeroedStorage() = default;
-    template <typename Other> ZeroedStorage(const ZeroedStorage<Other>&) {}
+    template <typename Other> explicit ZeroedStorage(const ZeroedStorage<Other>&) {}
 
     Entry* allocate(std::size_t Count) {
         void* const Memory = std::calloc(Count, sizeof(Entry));

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,22 +74,9 @@ std::string RandomBytes(std::size_t Count) {
     return Bytes;
 }
 
-std::vector<std::string> NumberedLines(int Count) {
-    std::vector<std::string> Lines;
-    for (int Number = 1; Number <= Count; ++Number)
-        Lines.push_back("Tagline number " + std::to_string(Number) + " of the big file");
-    return Lines;
-}
-
 void CheckFirstLinesWritten(const Scene& Run) {
-    const std::string Output = ReadFile(Run.OutputPath);
-    std::multiset<std::string> Records;
-    for (std::size_t At = 0; At + 82 <= Output.size(); At += 82)
-        Records.insert(Output.substr(At, 80));
-    std::multiset<std::string> Wanted;
-    for (const std::string& Line : NumberedLines(LineCap))
-        Wanted.insert(Line + std::string(80 - Line.size(), ' '));
-    EXPECT_TRUE(Records == Wanted) << "the output is not the first 25,000 lines, once each";
+    EXPECT_TRUE(RecordsIn(ReadFile(Run.OutputPath)) == RecordsIn(Records(NumberedLines(LineCap))))
+        << "the output is not the first 25,000 lines, once each";
 }
 
 struct BadInput {

@@ -26,20 +26,12 @@ struct PipedRun {
 
     PipedRun(const std::vector<std::string>& Arguments, const std::string& Directory) {
         int Ends[2];
-        if (pipe(Ends) != 0)
+        if (pipe2(Ends, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
         fcntl(Ends[0], F_SETPIPE_SZ, 4096);
         Child = fork();
-        if (Child == 0) {
-            const int In = open("/dev/null", O_RDONLY);
-            if (In < 0 || chdir(Directory.c_str()) != 0)
-                _exit(127);
-            dup2(In, 0);
-            dup2(Ends[1], 1);
-            dup2(Ends[1], 2);
-            close(Ends[0]);
-            ExecZank(Arguments);
-        }
+        if (Child == 0)
+            StartChild({ZankCommand(Arguments), Directory}, Ends[1]);
         close(Ends[1]);
         Reader = Ends[0];
     }

@@ -1,8 +1,6 @@
 // --help and --version as the whole first word of the command line, run on the real program;
 // any other word that begins with "--" is a file name.
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <termios.h>
 
 #include "support/console_texts.hpp"
@@ -12,11 +10,8 @@
 namespace zank::testing {
 namespace {
 
-const std::string Banner = CrLfLines(BannerRows);
-const std::string Report =
-    "\r\n\r\nZANK took hh:mm:ss to do whatever it did.\r\n" + CrLfLines(NoticeRows);
-const std::string Usage = Banner + CrLfLines(UsageRows);
-const std::string NotFound = Banner + "\r\nFile not found\r\n" + Report;
+const std::string Usage = StreamBanner + CrLfLines(UsageRows);
+const std::string NotFound = StreamBanner + "\r\nFile not found\r\n" + StreamReport;
 
 struct LongOption {
     std::vector<std::string> Arguments;
@@ -25,16 +20,11 @@ struct LongOption {
 };
 
 const LongOption Cases[] = {
-    {{"--help"}, 0, Usage},     {{"--help", "tags.txt"}, 0, Usage},
-    {{"--version"}, 0, Banner}, {{"--version", "tags.txt"}, 0, Banner},
-    {{"--foo"}, 1, NotFound},   {{"--helpme"}, 1, NotFound},
-    {{"--HELP"}, 1, NotFound},  {{"--", "--version"}, 1, NotFound},
+    {{"--help"}, 0, Usage},           {{"--help", "tags.txt"}, 0, Usage},
+    {{"--version"}, 0, StreamBanner}, {{"--version", "tags.txt"}, 0, StreamBanner},
+    {{"--foo"}, 1, NotFound},         {{"--helpme"}, 1, NotFound},
+    {{"--HELP"}, 1, NotFound},        {{"--", "--version"}, 1, NotFound},
 };
-
-long EntriesIn(const TempDir& Dir) {
-    return std::distance(std::filesystem::directory_iterator(Dir.Path),
-                         std::filesystem::directory_iterator());
-}
 
 TEST(LongOptionRun, HelpAndVersionAsTheFirstWordAndOtherWordsAsFileNames) {
     for (const LongOption& Case : Cases) {
@@ -43,7 +33,8 @@ TEST(LongOptionRun, HelpAndVersionAsTheFirstWordAndOtherWordsAsFileNames) {
         const Outcome Run = RunZank(Case.Arguments, Dir.Path);
         EXPECT_EQ(Run.Status, Case.Status) << Case.Arguments.front();
         EXPECT_EQ(MaskTime(Run.Output), Case.Console) << Case.Arguments.front();
-        EXPECT_EQ(EntriesIn(Dir), 1) << Case.Arguments.front() << ": a file was created";
+        EXPECT_EQ(EntriesOf(Dir.Path), std::vector<std::string>{"tags.txt"})
+            << Case.Arguments.front() << ": a file was created";
     }
 }
 
@@ -62,7 +53,7 @@ std::string ScreenAfterKey(const std::vector<std::string>& Arguments) {
 
 TEST(LongOptionRun, HelpOnATerminalIsTheUsageScreenWithItsWaitAndReport) {
     const std::string Help = ScreenAfterKey({"--help"});
-    EXPECT_NE(Help.find("ZANK took hh:mm:ss to do whatever it did."), std::string::npos) << Help;
+    EXPECT_NE(Help.find(MaskedReportRow), std::string::npos) << Help;
     EXPECT_EQ(Help, ScreenAfterKey({"-?"}));
 }
 

@@ -37,11 +37,27 @@ std::vector<std::string> LastRows(const ScreenImage& Screen, int Count) {
     return Rows;
 }
 
+std::string Repository() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+}
+
 std::string Faults(const ScreenImage& Screen) {
     std::string All;
     for (const std::string& Fault : Screen.Faults)
         All += Fault + "; ";
     return All;
+}
+
+// In a session's child: starts the program with Arguments in Directory once a byte comes
+// through the pipe Gate, so that the keys typed before it are in the terminal's queue first.
+int StartThroughGate(const int Gate[2], const std::string& Directory,
+                     const std::vector<std::string>& Arguments) {
+    close(Gate[1]);
+    char Go;
+    if (read(Gate[0], &Go, 1) != 1 || chdir(Directory.c_str()) != 0)
+        return 127;
+    close(Gate[0]);
+    ExecZank(Arguments);
 }
 
 TEST(ScreenRun, AKeyEndsTheUsageWaitAtOnce) {
@@ -73,16 +89,7 @@ TEST(ScreenRun, KeysTypedAheadDoNotEndTheWaitWhichEndsAfterTenSeconds) {
     int Gate[2];
     ASSERT_EQ(pipe(Gate), 0);
     // The child starts the program only once the keys are in the terminal's queue.
-    PtySession Session([&] {
-        close(Gate[1]);
-        char Go;
-        if (read(Gate[0], &Go, 1) != 1 || chdir(Dir.Path.c_str()) != 0)
-            return 127;
-        close(Gate[0]);
-        char* Argv[] = {const_cast<char*>(ZANK_BINARY), nullptr};
-        execv(ZANK_BINARY, Argv);
-        return 127;
-    });
+    PtySession Session([&] { return StartThroughGate(Gate, Dir.Path, {}); });
     close(Gate[0]);
     Session.SendKeys("ab\x1bOP");
     ASSERT_EQ(write(Gate[1], "g", 1), 1);
@@ -128,7 +135,7 @@ TEST(ScreenRun, AWholeRunLeavesItsRowsAndTheTerminalMode) {
             "Reading TAGS.TXT line: 4",
             StatusRow,
             "",
-            "ZANK took hh:mm:ss to do whatever it did.",
+            MaskedReportRow,
         },
         Joined(NoticeRows, {""}));
     EXPECT_EQ(Rows, Expected);
@@ -138,9 +145,7 @@ TEST(ScreenRun, AWholeRunLeavesItsRowsAndTheTerminalMode) {
 
 TEST(ScreenRun, TheSampleFileRunsToTheReport) {
     TempDir Dir;
-    const std::filesystem::path Repository =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-    WriteFile(Dir / "TAGS.TXT", ReadFile(Repository / "samples" / "TAGS.TXT"));
+    WriteFile(Dir / "TAGS.TXT", ReadFile(Repository() + "/samples/TAGS.TXT"));
     // The stream of a redirected run holds every count; the terminal shows the last.
     const std::string Stream = RunZank({"TAGS.TXT"}, Dir.Path).Output;
     std::smatch Counts;
@@ -158,7 +163,7 @@ TEST(ScreenRun, TheSampleFileRunsToTheReport) {
     EXPECT_EQ(Rows[3], "Reading TAGS.TXT line: " + Counts[1].str());
     EXPECT_EQ(Rows[4].substr(0, 16), "Now processing: ");
     EXPECT_EQ(Rows[5], "");
-    EXPECT_EQ(MaskTime(Rows[6]), "ZANK took hh:mm:ss to do whatever it did.");
+    EXPECT_EQ(MaskTime(Rows[6]), MaskedReportRow);
     EXPECT_EQ(std::vector<std::string>(Rows.begin() + 7, Rows.end()), Joined(NoticeRows, {""}));
 }
 
@@ -209,10 +214,6 @@ TEST(ScreenRun, AnAbortOnATerminalWaitsForAKeyAndEndsWith255) {
             GTEST_SKIP() << "python3-pyte is not installed (tests/setup-deps installs it)";        \
         }                                                                                          \
     } while (false)
-
-std::string Repository() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-}
 
 std::string LastRowText(int Rows) {
     return "row " + std::to_string(Rows) + " stays";
@@ -267,7 +268,7 @@ void ExpectReportVisible(const EmulatedScreen& Screen, int Rows, const std::stri
     const auto Report = std::find_if(Screen.Rows.begin(), Screen.Rows.end(),
                                      [](auto& Row) { return Row.rfind("ZANK took ", 0) == 0; });
     ASSERT_NE(Report, Screen.Rows.end()) << Case;
-    EXPECT_EQ(MaskTime(Report->substr(0, 42)), "ZANK took hh:mm:ss to do whatever it did.") << Case;
+    EXPECT_EQ(MaskTime(Report->substr(0, 42)), MaskedReportRow) << Case;
     const int ReportRow = static_cast<int>(Report - Screen.Rows.begin()) + 1;
     for (std::size_t Notice = 0; Notice < NoticeRows.size(); ++Notice)
         EXPECT_EQ(Screen.Rows[ReportRow + Notice].rfind(NoticeRows[Notice], 0), 0u)
@@ -429,6 +430,22 @@ bool InKeyMode(PtySession& Session) {
     return (Session.Mode().c_lflag & (ICANON | ECHO)) == 0;
 }
 
+// What the next program that reads the terminal gets: every byte that waits in its queue, read
+// in the mode Mode with line editing off.
+std::string KeysLeftOnTheTerminal(const PtySession& Session, const termios& Mode) {
+    termios Reading = Mode;
+    Reading.c_lflag &= ~ICANON;
+    Reading.c_cc[VMIN] = 0;
+    Reading.c_cc[VTIME] = 0;
+    tcsetattr(Session.Slave, TCSANOW, &Reading);
+    std::string Waiting;
+    pollfd Readable{Session.Slave, POLLIN, 0};
+    char Byte;
+    while (poll(&Readable, 1, 200) > 0 && read(Session.Slave, &Byte, 1) == 1)
+        Waiting += Byte;
+    return Waiting;
+}
+
 // Ctrl-Z during the usage wait, then fg: the shell gets the terminal in the mode it was found
 // in; going on, the wait is in its keyboard mode again and ends by a key, which is not
 // echoed, or at once when its deadline passed while it was stopped; the mode as found at the
@@ -485,18 +502,7 @@ TEST(ScreenRun, KeysTypedWithTheKeyThatEndsTheWaitStayForTheShell) {
     const PtyOutcome Run = Session.Finish(5000);
     EXPECT_EQ(Run.Status, 0) << "the wait ended by its key, well before its ten seconds";
     EXPECT_TRUE(SameMode(Run.After, Run.Before));
-    // The next program: it reads what waits on the terminal.
-    termios Reading = Run.After;
-    Reading.c_lflag &= ~ICANON;
-    Reading.c_cc[VMIN] = 0;
-    Reading.c_cc[VTIME] = 0;
-    tcsetattr(Session.Slave, TCSANOW, &Reading);
-    std::string Waiting;
-    pollfd Readable{Session.Slave, POLLIN, 0};
-    char Byte;
-    while (poll(&Readable, 1, 200) > 0 && read(Session.Slave, &Byte, 1) == 1)
-        Waiting += Byte;
-    EXPECT_EQ(Waiting, "ab");
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "ab");
 }
 
 // Keys typed before a sort run starts come before the terminal's answer to where its cursor
@@ -509,13 +515,7 @@ TEST(ScreenRun, KeysTypedAheadOfASortRunStayForTheShell) {
     WriteFile(Dir / "tags.txt", CrLfLines({"Hello world", "Apple pie"}));
     int Gate[2];
     ASSERT_EQ(pipe(Gate), 0);
-    PtySession Session([&] {
-        close(Gate[1]);
-        char Go;
-        if (read(Gate[0], &Go, 1) != 1 || chdir(Dir.Path.c_str()) != 0)
-            return 127;
-        ExecZank({"tags.txt"});
-    });
+    PtySession Session([&] { return StartThroughGate(Gate, Dir.Path, {"tags.txt"}); });
     close(Gate[0]);
     // Typed while the terminal does not echo, as a shell's line editor reads them.
     termios Quiet = Session.Before;
@@ -529,17 +529,7 @@ TEST(ScreenRun, KeysTypedAheadOfASortRunStayForTheShell) {
     EXPECT_NE(Run.Output.find("ZANK took "), std::string::npos);
     EXPECT_TRUE(SameMode(Run.After, Quiet));
     EXPECT_EQ(Run.Output.find("ls"), std::string::npos) << "not echoed";
-    termios Reading = Run.After;
-    Reading.c_lflag &= ~ICANON;
-    Reading.c_cc[VMIN] = 0;
-    Reading.c_cc[VTIME] = 0;
-    tcsetattr(Session.Slave, TCSANOW, &Reading);
-    std::string Waiting;
-    pollfd Readable{Session.Slave, POLLIN, 0};
-    char Byte;
-    while (poll(&Readable, 1, 200) > 0 && read(Session.Slave, &Byte, 1) == 1)
-        Waiting += Byte;
-    EXPECT_EQ(Waiting, "ls\n");
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "ls\n");
 }
 
 } // namespace

@@ -2,17 +2,11 @@
 // descriptors left closed, system calls that fail (injected by strace). A failing run shows
 // its message exactly once, then the closing report, and ends with status 1; the tag file
 // stays byte for byte as it was, and the output file holds what the failure left.
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <poll.h>
-#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,80 +16,6 @@
 
 namespace zank::testing {
 namespace {
-
-// Far longer than any of these runs; a run that outlives it is taken to hang.
-constexpr int HangSeconds = 60;
-
-struct Launch {
-    std::vector<std::string> Command; // the program, found on the PATH, and its arguments
-    std::string Directory;
-    std::function<void()> InChild = [] {}; // last step in the child before the program
-};
-
-void MoveDescriptor(int From, int To) {
-    if (From != To)
-        dup2(From, To);
-}
-
-// In the child: standard input from /dev/null, standard output and error into the pipe,
-// a process group of its own, so that a hung run is ended with everything it started.
-[[noreturn]] void StartChild(const Launch& Child, const int Pipe[2]) {
-    setpgid(0, 0);
-    MoveDescriptor(Pipe[1], 1);
-    MoveDescriptor(Pipe[1], 2);
-    const int Null = open("/dev/null", O_RDONLY);
-    if (Null < 0 || chdir(Child.Directory.c_str()) != 0)
-        _exit(127);
-    MoveDescriptor(Null, 0);
-    for (int Descriptor : {Null, Pipe[0], Pipe[1]})
-        if (Descriptor > 2)
-            close(Descriptor);
-    Child.InChild();
-    std::vector<char*> Argv;
-    for (const std::string& Argument : Child.Command)
-        Argv.push_back(const_cast<char*>(Argument.c_str()));
-    Argv.push_back(nullptr);
-    execvp(Argv[0], Argv.data());
-    _exit(127);
-}
-
-// Everything the child writes, until it closes the pipe or is taken to hang.
-std::string Collect(int Reading, pid_t Child) {
-    std::string Output;
-    char Block[4096];
-    for (;;) {
-        pollfd Waiting{Reading, POLLIN, 0};
-        const int Ready = poll(&Waiting, 1, HangSeconds * 1000);
-        if (Ready < 0 && errno == EINTR)
-            continue;
-        if (Ready <= 0) {
-            kill(-Child, SIGKILL);
-            ADD_FAILURE() << "the run did not end within " << HangSeconds << " seconds";
-            return Output;
-        }
-        const ssize_t Got = read(Reading, Block, sizeof Block);
-        if (Got <= 0)
-            return Output;
-        Output.append(Block, static_cast<std::size_t>(Got));
-    }
-}
-
-Outcome RunChild(const Launch& Child) {
-    int Pipe[2];
-    if (pipe(Pipe) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t Pid = fork();
-    if (Pid == 0)
-        StartChild(Child, Pipe);
-    close(Pipe[1]);
-    Outcome Result;
-    Result.Output = Collect(Pipe[0], Pid);
-    close(Pipe[0]);
-    int Status = 0;
-    waitpid(Pid, &Status, 0);
-    Result.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-    return Result;
-}
 
 std::vector<std::string> Taglines(int Count) {
     std::vector<std::string> Lines;
@@ -133,7 +53,7 @@ struct Scene {
     }
     ~Scene() { EXPECT_EQ(ReadFile(Dir / "tags.txt"), TagBytes) << "the tag file changed"; }
 
-    Launch ZankRun() const { return {{ZANK_BINARY, "tags.txt", "out.txt"}, Dir.Path}; }
+    Launch ZankRun() const { return {ZankCommand({"tags.txt", "out.txt"}), Dir.Path}; }
 };
 
 // A write that would carry the output beyond the limit fails; it is a full disk. The limit

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/keys_and_clock.hpp"
 #include "services/console.hpp"
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
@@ -31,8 +32,8 @@ float ReadScriptedClock(ScriptedClock& Clock) {
     if (Clock.Readings == Clock.KeyAtReading)
         QueueKey(Clock.Key);
     Clock.Now += Clock.Step;
-    if (Clock.Now >= 86400)
-        Clock.Now -= 86400;
+    if (Clock.Now >= SecondsPerDay)
+        Clock.Now -= SecondsPerDay;
     return Reading;
 }
 

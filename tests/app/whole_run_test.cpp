@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <set>
 
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
@@ -11,9 +10,6 @@
 namespace zank::testing {
 namespace {
 
-const std::string Banner = CrLfLines(BannerRows);
-const std::string Report =
-    "\r\n\r\nZANK took hh:mm:ss to do whatever it did.\r\n" + CrLfLines(NoticeRows);
 const std::string Usage = CrLfLines(UsageRows);
 
 int Occurrences(const std::string& Within, const std::string& Part) {
@@ -22,19 +18,6 @@ int Occurrences(const std::string& Within, const std::string& Part) {
          At = Within.find(Part, At + 1))
         ++Count;
     return Count;
-}
-
-// One output record: the line's first 80 bytes, blank-filled, and CR LF.
-std::string Record(const std::string& Line) {
-    std::string Kept = Line.substr(0, 80);
-    return Kept + std::string(80 - Kept.size(), ' ') + "\r\n";
-}
-
-std::string Records(const std::vector<std::string>& Lines) {
-    std::string Joined;
-    for (const std::string& Line : Lines)
-        Joined += Record(Line);
-    return Joined;
 }
 
 std::string Repeated(const std::string& Line, int Count) {
@@ -75,7 +58,7 @@ TEST(StreamRun, SmallTagFileByteForByte) {
     WriteFile(Dir / "tags.txt", SmallTagFile);
     const Outcome Run = RunZank({"tags.txt"}, Dir.Path);
     EXPECT_EQ(Run.Status, 0);
-    EXPECT_EQ(MaskTime(Run.Output), Banner + SmallRunRows + Report);
+    EXPECT_EQ(MaskTime(Run.Output), StreamBanner + SmallRunRows + StreamReport);
     EXPECT_EQ(ReadFile(Dir / "tags.tx1"),
               Record("Apple pie") + Record("... hello World") + Record("HELLO WORLD"));
     EXPECT_EQ(ReadFile(Dir / "tags.txt"), SmallTagFile);
@@ -85,7 +68,7 @@ TEST(StreamRun, AMissingTagFileEndsWithStatusOneAndCreatesNothing) {
     TempDir Dir;
     const Outcome Run = RunZank({"missing.txt"}, Dir.Path);
     EXPECT_EQ(Run.Status, 1);
-    EXPECT_EQ(MaskTime(Run.Output), Banner + "\r\nFile not found\r\n" + Report);
+    EXPECT_EQ(MaskTime(Run.Output), StreamBanner + "\r\nFile not found\r\n" + StreamReport);
     EXPECT_TRUE(EntriesOf(Dir.Path).empty());
 }
 
@@ -104,7 +87,7 @@ TEST(StreamRun, AnOutputNameThatIsTheTagFileIsRefused) {
     for (const auto& Command : Commands) {
         const Outcome Run = RunZank(Command, Dir.Path);
         EXPECT_EQ(Run.Status, 1) << Command.back();
-        EXPECT_EQ(MaskTime(Run.Output), Banner + "\r\nFile already open\r\n" + Report);
+        EXPECT_EQ(MaskTime(Run.Output), StreamBanner + "\r\nFile already open\r\n" + StreamReport);
         EXPECT_EQ(ReadFile(Dir / "TAGS.TX1"), SmallTagFile);
         EXPECT_EQ(EntriesOf(Dir.Path), (std::vector<std::string>{"TAGS.TX1", "link"}));
     }
@@ -129,7 +112,8 @@ TEST(StreamRun, AFullDiskIsReportedOnTheConsoleAndTheReportComesOnce) {
     EXPECT_EQ(Run.Status, 1);
     // The records fit one buffer: the first flush is the closing report's, which fails,
     // and the report starts again.
-    EXPECT_EQ(MaskTime(Run.Output), Banner + SmallRunRows + "\r\nDisk full\r\n" + Report);
+    EXPECT_EQ(MaskTime(Run.Output),
+              StreamBanner + SmallRunRows + "\r\nDisk full\r\n" + StreamReport);
     EXPECT_EQ(ReadFile(Dir / "tags.txt"), SmallTagFile);
     EXPECT_FALSE(FileExists(Dir / "tags.tx1"));
 }
@@ -150,7 +134,7 @@ TEST(StreamRun, AFullDiskWhileWritingEndsThePhase) {
     EXPECT_EQ(Occurrences(Run.Output, "hhhhh"), 0);
     const std::size_t Message = Run.Output.find("\r\nDisk full\r\n");
     ASSERT_NE(Message, std::string::npos);
-    EXPECT_EQ(MaskTime(Run.Output.substr(Message)), "\r\nDisk full\r\n" + Report);
+    EXPECT_EQ(MaskTime(Run.Output.substr(Message)), "\r\nDisk full\r\n" + StreamReport);
 }
 
 TEST(StreamRun, NoArgumentsShowTheUsageAndEndAtTheFirstPoll) {
@@ -159,7 +143,7 @@ TEST(StreamRun, NoArgumentsShowTheUsageAndEndAtTheFirstPoll) {
         TempDir Dir;
         const Outcome Run = RunZank(Command, Dir.Path);
         EXPECT_EQ(Run.Status, 0);
-        EXPECT_EQ(Run.Output, Banner + Usage);
+        EXPECT_EQ(Run.Output, StreamBanner + Usage);
     }
 }
 
@@ -223,20 +207,6 @@ std::string LfLines(const std::vector<std::string>& Lines) {
     return Joined;
 }
 
-std::vector<std::string> NumberedLines(int Count) {
-    std::vector<std::string> Lines;
-    for (int Number = 1; Number <= Count; ++Number)
-        Lines.push_back("Tagline number " + std::to_string(Number) + " of a Unix tag file");
-    return Lines;
-}
-
-std::multiset<std::string> RecordsIn(const std::string& Written) {
-    std::multiset<std::string> Found;
-    for (std::size_t At = 0; At < Written.size(); At += 82)
-        Found.insert(Written.substr(At, 82));
-    return Found;
-}
-
 // A file saved by a Linux editor: every line ends with a LF alone.
 TEST(StreamRun, ATagFileOfLfLinesIsReadLineByLine) {
     std::vector<std::string> Lines = NumberedLines(60);
@@ -282,9 +252,8 @@ TEST(WholeRun, StatusRowInStreamMode) {
     ASSERT_NE(Start, std::string::npos) << Result.Finished.Output;
     EXPECT_EQ(Result.Finished.Output.substr(Start, Shown.size()), Shown);
     const std::size_t After = Start + Shown.size();
-    if (After < Result.Finished.Output.size()) {
-        EXPECT_EQ(Result.Finished.Output[After], '\r');
-    }
+    ASSERT_LT(After, Result.Finished.Output.size());
+    EXPECT_EQ(Result.Finished.Output[After], '\r');
     EXPECT_EQ(Result.Written, Records({"Apple", "Hello a", "Hello b", "Hello c", "Hello d"}));
 }
 

@@ -290,7 +290,7 @@ TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
         {Deep + "x", FileMode::LineOutput, Fault::BadFileName},
         {"/..", FileMode::LineInput, Fault::BadFileName},
         {"sub/../../../../../../../../../../../../../../../../../../../../..", FileMode::LineInput,
-         64},
+         Fault::BadFileName},
         {"", FileMode::LineInput, Fault::BadFileNameOrNumber},
     };
     const std::vector<std::string> Before = EntriesOf(Directory.Path);

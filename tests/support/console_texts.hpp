@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/run_tables.hpp"
+#include "support/process.hpp"
 
 namespace zank::testing {
 
@@ -48,6 +49,15 @@ inline const std::vector<std::string> NoticeRows = {
     "    1 Example Lane",
     "    Exampleville, EX 00000",
 };
+
+// The closing report's first row with its time masked, as MaskTime leaves it.
+inline const std::string MaskedReportRow = "ZANK took hh:mm:ss to do whatever it did.";
+
+// What a redirected console shows: the banner, and the closing report after the line end that
+// closes the row before it, its time masked.
+inline const std::string StreamBanner = CrLfLines(BannerRows);
+inline const std::string StreamReport =
+    "\r\n\r\n" + MaskedReportRow + "\r\n" + CrLfLines(NoticeRows);
 
 // The status row's fields one after another, without the line ends that the stream adds
 // where the row is full.

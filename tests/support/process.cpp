@@ -1,9 +1,12 @@
 #include "support/process.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -59,40 +62,130 @@ std::string CrLfLines(const std::vector<std::string>& Lines) {
     return Joined;
 }
 
+std::vector<std::string> NumberedLines(int Count) {
+    std::vector<std::string> Lines;
+    for (int Number = 1; Number <= Count; ++Number)
+        Lines.push_back("Tagline number " + std::to_string(Number) + " of a tag file");
+    return Lines;
+}
+
+std::string Record(const std::string& Line) {
+    std::string Kept = Line.substr(0, 80);
+    return Kept + std::string(80 - Kept.size(), ' ') + "\r\n";
+}
+
+std::string Records(const std::vector<std::string>& Lines) {
+    std::string Joined;
+    for (const std::string& Line : Lines)
+        Joined += Record(Line);
+    return Joined;
+}
+
+std::multiset<std::string> RecordsIn(const std::string& Written) {
+    std::multiset<std::string> Found;
+    for (std::size_t At = 0; At < Written.size(); At += 82)
+        Found.insert(Written.substr(At, 82));
+    return Found;
+}
+
 int StatusOf(int WaitStatus) {
     return WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
 }
 
-void ExecZank(const std::vector<std::string>& Arguments) {
-    std::vector<char*> Argv{const_cast<char*>(ZANK_BINARY)};
-    for (const std::string& Argument : Arguments)
-        Argv.push_back(const_cast<char*>(Argument.c_str()));
+namespace {
+
+[[noreturn]] void Exec(const std::vector<std::string>& Command) {
+    std::vector<char*> Argv;
+    for (const std::string& Word : Command)
+        Argv.push_back(const_cast<char*>(Word.c_str()));
     Argv.push_back(nullptr);
-    execv(ZANK_BINARY, Argv.data());
+    execvp(Argv[0], Argv.data());
     _exit(127);
+}
+
+// From serves as the descriptor To too, which stays open in the program.
+void PutOn(int From, int To) {
+    if (From != To)
+        dup2(From, To);
+    else
+        fcntl(To, F_SETFD, 0);
+}
+
+// Everything the child writes, until every writer has closed the pipe; false when the child
+// wrote nothing for HangSeconds, and it was killed with its process group.
+bool Collect(int Reading, pid_t Child, std::string& Output) {
+    char Block[4096];
+    for (;;) {
+        pollfd Waiting{Reading, POLLIN, 0};
+        const int Ready = poll(&Waiting, 1, HangSeconds * 1000);
+        if (Ready < 0 && errno == EINTR)
+            continue;
+        if (Ready <= 0) {
+            kill(-Child, SIGKILL);
+            return false;
+        }
+        const ssize_t Got = read(Reading, Block, sizeof Block);
+        if (Got <= 0)
+            return true;
+        Output.append(Block, static_cast<std::size_t>(Got));
+    }
+}
+
+} // namespace
+
+std::vector<std::string> ZankCommand(const std::vector<std::string>& Arguments) {
+    std::vector<std::string> Command{ZANK_BINARY};
+    Command.insert(Command.end(), Arguments.begin(), Arguments.end());
+    return Command;
+}
+
+void ExecZank(const std::vector<std::string>& Arguments) {
+    Exec(ZankCommand(Arguments));
+}
+
+void StartChild(const Launch& Child, int Output) {
+    setpgid(0, 0);
+    PutOn(Output, 1);
+    PutOn(Output, 2);
+    const int Input = open(Child.InputPath.c_str(), O_RDONLY);
+    if (Input < 0 || chdir(Child.Directory.c_str()) != 0)
+        _exit(127);
+    PutOn(Input, 0);
+    for (int Descriptor : {Input, Output})
+        if (Descriptor > 2)
+            close(Descriptor);
+    Child.InChild();
+    Exec(Child.Command);
+}
+
+Outcome RunChild(const Launch& Child) {
+    int Pipe[2];
+    if (pipe2(Pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t Pid = fork();
+    if (Pid == 0)
+        StartChild(Child, Pipe[1]);
+    close(Pipe[1]);
+    if (Pid < 0) {
+        close(Pipe[0]);
+        throw std::runtime_error("fork failed");
+    }
+    setpgid(Pid, Pid);
+    Outcome Result;
+    const bool Ended = Collect(Pipe[0], Pid, Result.Output);
+    close(Pipe[0]);
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    if (!Ended)
+        throw std::runtime_error("the child wrote nothing for " + std::to_string(HangSeconds) +
+                                 " seconds and was taken to hang:\n" + Result.Output);
+    Result.Status = StatusOf(Status);
+    return Result;
 }
 
 Outcome RunZank(const std::vector<std::string>& Arguments, const std::string& Directory,
                 const std::string& InputPath) {
-    TempDir Capture;
-    const std::string OutputPath = Capture / "console";
-    const pid_t Child = fork();
-    if (Child == 0) {
-        const int In = open(InputPath.c_str(), O_RDONLY);
-        const int Out = open(OutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (In < 0 || Out < 0 || chdir(Directory.c_str()) != 0)
-            _exit(127);
-        dup2(In, 0);
-        dup2(Out, 1);
-        dup2(Out, 2);
-        ExecZank(Arguments);
-    }
-    int Status = 0;
-    waitpid(Child, &Status, 0);
-    Outcome Result;
-    Result.Status = StatusOf(Status);
-    Result.Output = ReadFile(OutputPath);
-    return Result;
+    return RunChild({ZankCommand(Arguments), Directory, InputPath});
 }
 
 } // namespace zank::testing
