@@ -252,27 +252,34 @@ double Median(std::vector<double> Values) {
     return Values[Values.size() / 2];
 }
 
-Summary Measure(const Command& Run, const std::string& Directory, int Runs, bool Strace) {
-    Summary Result;
-    Result.Label = Run.Label;
-    RunOnce(Run, Directory, false); // warms the caches
-    std::vector<double> Walls;
-    std::vector<double> Cpus;
-    for (int Each = 0; Each < Runs; ++Each) {
-        const OneRun Once = RunOnce(Run, Directory, false);
-        Walls.push_back(Once.WallSeconds);
-        Cpus.push_back(Once.CpuSeconds);
-        Result.TerminalBytes = std::max(Result.TerminalBytes, Once.TerminalBytes);
-        Result.Status = std::max(Result.Status, Once.Status);
+// The commands take turns, one run each a round, so that a change in the machine's load
+// falls on all of them alike; the medians of Runs rounds, after one that warms the caches.
+std::vector<Summary> MeasureInTurns(const std::vector<Command>& Commands,
+                                    const std::string& Directory, int Runs, bool Strace) {
+    std::vector<Summary> Rows(Commands.size());
+    std::vector<std::vector<double>> Walls(Commands.size()), Cpus(Commands.size());
+    for (int Round = -1; Round < Runs; ++Round)
+        for (std::size_t Each = 0; Each < Commands.size(); ++Each) {
+            const OneRun Once = RunOnce(Commands[Each], Directory, false);
+            Rows[Each].Status = std::max(Rows[Each].Status, Once.Status);
+            if (Round < 0)
+                continue;
+            Walls[Each].push_back(Once.WallSeconds);
+            Cpus[Each].push_back(Once.CpuSeconds);
+            Rows[Each].TerminalBytes = std::max(Rows[Each].TerminalBytes, Once.TerminalBytes);
+        }
+    for (std::size_t Each = 0; Each < Commands.size(); ++Each) {
+        Summary& Row = Rows[Each];
+        Row.Label = Commands[Each].Label;
+        Row.Wall = Median(Walls[Each]);
+        Row.Cpu = Median(Cpus[Each]);
+        const OneRun Traced = RunOnce(Commands[Each], Directory, true);
+        Row.PeakKilobytes = Traced.PeakKilobytes;
+        Row.Status = std::max(Row.Status, Traced.Status);
+        if (Strace)
+            Row.Calls = CountCalls(Commands[Each], Directory);
     }
-    Result.Wall = Median(Walls);
-    Result.Cpu = Median(Cpus);
-    const OneRun Traced = RunOnce(Run, Directory, true);
-    Result.PeakKilobytes = Traced.PeakKilobytes;
-    Result.Status = std::max(Result.Status, Traced.Status);
-    if (Strace)
-        Result.Calls = CountCalls(Run, Directory);
-    return Result;
+    return Rows;
 }
 
 // What the generated file holds: lines, lengths, marks, high bytes, and its keys as the
@@ -384,9 +391,7 @@ bool MeasureSize(const std::string& Zank, const std::string& Root, int Lines, in
         {"LC_ALL=C sort -f -u", {"sort", "-f", "-u", "tags.txt"}, Plumbing::ToFile, Sorted},
         {"cat > /dev/null", {"cat", "tags.txt"}, Plumbing::ToNull, ""},
     };
-    std::vector<Summary> Rows;
-    for (const Command& Each : Commands)
-        Rows.push_back(Measure(Each, Directory, Runs, Strace));
+    const std::vector<Summary> Rows = MeasureInTurns(Commands, Directory, Runs, Strace);
     PrintTable(Rows, Rows[2].Wall);
     const std::string Written = ReadFile(Directory + "/tags.tx1");
     const std::string SortedBytes = ReadFile(Sorted);
