@@ -85,9 +85,12 @@ void SendOwedNow() {
     std::_Exit(128 + Signal);
 }
 
+// A handler that returns leaves errno as the interrupted code had it.
 extern "C" void OnEndingWatch(int) {
+    const int SavedErrno = errno;
     if (MonotonicNanoseconds() - EndingSince >= EndingLimitNanoseconds)
         EndNow(EndingSignal);
+    errno = SavedErrno;
 }
 
 // From the first ending signal on, a timer interrupts whatever call blocks, so that the
@@ -160,9 +163,11 @@ extern "C" void OnContinueSignal(int) {
 
 extern "C" void OnEndingSignal(int Signal) {
     if (InsideConsoleCall) {
+        const int SavedErrno = errno;
         HeldSignal = Signal;
         SignalHeld = 1;
         WatchTheEnd(Signal);
+        errno = SavedErrno;
         return;
     }
     EndBySignal(Signal);
