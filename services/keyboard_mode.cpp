@@ -311,10 +311,6 @@ int HeldEndingSignal() {
     return HeldSignal;
 }
 
-bool EndingSignalHeld() {
-    return HeldSignal != 0;
-}
-
 bool ProcessEnding() {
     return EndingSignal != 0;
 }
