@@ -82,15 +82,20 @@ void SendOwedNow() {
         SendWhatIsOwed();
 }
 
-// The end by Signal itself, the terminal first back in the mode found at start.
-[[noreturn]] void EndNow(int Signal) {
-    RestoreTerminalMode();
+// Signal acts now as it does by default, unblocked even inside its own handler.
+void ActByDefault(int Signal) {
     std::signal(Signal, SIG_DFL);
     sigset_t Unblocked;
     sigemptyset(&Unblocked);
     sigaddset(&Unblocked, Signal);
     sigprocmask(SIG_UNBLOCK, &Unblocked, nullptr);
     std::raise(Signal);
+}
+
+// The end by Signal itself, the terminal first back in the mode found at start.
+[[noreturn]] void EndNow(int Signal) {
+    RestoreTerminalMode();
+    ActByDefault(Signal);
     std::_Exit(128 + Signal);
 }
 
@@ -126,12 +131,7 @@ void StopNow() {
     HeldStop = 0;
     if (KeyModeOn || QuietOn)
         ApplyMode(Modes.Found);
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t Stop;
-    sigemptyset(&Stop);
-    sigaddset(&Stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &Stop, nullptr);
-    raise(SIGTSTP);
+    ActByDefault(SIGTSTP);
     InstallStopHandler();
     errno = SavedErrno;
 }
