@@ -11,7 +11,7 @@ inline volatile std::sig_atomic_t KeyModeOn = 0;
 inline volatile std::sig_atomic_t InsideConsoleCall = 0;
 inline volatile std::sig_atomic_t SignalHeld = 0;
 inline volatile std::sig_atomic_t GoneOnAfterStop = 0;
-inline int ConsoleCallDepth = 0;
+inline int ConsoleCallDepth = 0; // the nesting of console calls, which no handler reads
 
 // The keyboard's terminal and its modes. The mode found at start is restored at the end; in
 // between the terminal rests in it, or in it with echo off (Quiet), and a key poll puts it in
