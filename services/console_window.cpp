@@ -1,5 +1,7 @@
 #include "services/console_window.hpp"
 
+#include <algorithm>
+
 namespace zank {
 
 namespace {
@@ -68,8 +70,7 @@ void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartC
 
 void MoveWindowTo(ConsoleWindow& Window, int StartRow) {
     const WindowRow Kept = Window.Rows[Window.Row - 1];
-    for (WindowRow& Row : Window.Rows)
-        Row = ForeignRow;
+    std::fill(Window.Rows.begin(), Window.Rows.end(), ForeignRow);
     Window.PendingScrolls = StartRow > Window.LastRow ? 1 : 0;
     Window.Row = StartRow < 1 ? 1 : StartRow > Window.LastRow ? Window.LastRow : StartRow;
     Window.Rows[Window.Row - 1] = Kept;
