@@ -34,10 +34,6 @@ constexpr std::array<char32_t, 256> GlyphTable = {
 
 } // namespace
 
-char32_t GlyphOf(unsigned char Code) {
-    return GlyphTable[Code];
-}
-
 int HighCodeOf(char32_t Point) {
     for (int Code = 128; Code < 256; ++Code)
         if (GlyphTable[Code] == Point)

@@ -223,8 +223,8 @@ Text TakeStreamByte() {
         const ssize_t Count =
             read(Console.InputFd, Console.InputBlock.data(), Console.InputBlock.size());
         if (Count < 0 && errno == EINTR) {
-            if (EndingSignalHeld())
-                EndBySignal(HeldEndingSignal());
+            if (const int Signal = HeldEndingSignal())
+                EndBySignal(Signal);
             if (++Interrupted < InterruptedTries)
                 continue;
         }

@@ -1,6 +1,6 @@
 #include "services/console_window.hpp"
 
-#include "services/console_output.hpp"
+#include <algorithm>
 
 namespace zank {
 
@@ -58,9 +58,7 @@ void CursorLeft(ConsoleWindow& Window) {
 void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartColumn) {
     Window = ConsoleWindow{};
     Window.LastRow = ScreenRows - 1;
-    WindowRow Foreign;
-    Foreign.fill(ForeignCell);
-    Window.Rows.assign(Window.LastRow, Foreign);
+    Window.Rows.assign(Window.LastRow, ForeignRow);
     Window.Column = StartColumn < 1 ? 1 : (StartColumn > ScreenWidth ? PastEnd : StartColumn);
     Window.Row = StartRow < 1 ? 1 : StartRow;
     if (Window.Row > Window.LastRow) {
@@ -72,8 +70,7 @@ void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartC
 
 void MoveWindowTo(ConsoleWindow& Window, int StartRow) {
     const WindowRow Kept = Window.Rows[Window.Row - 1];
-    for (WindowRow& Row : Window.Rows)
-        Row.fill(ForeignCell);
+    std::fill(Window.Rows.begin(), Window.Rows.end(), ForeignRow);
     Window.PendingScrolls = StartRow > Window.LastRow ? 1 : 0;
     Window.Row = StartRow < 1 ? 1 : StartRow > Window.LastRow ? Window.LastRow : StartRow;
     Window.Rows[Window.Row - 1] = Kept;

@@ -15,6 +15,12 @@ using Cell = std::uint16_t;
 constexpr Cell ForeignCell = 256;
 constexpr Cell BlankCell = ' ';
 using WindowRow = std::array<Cell, ScreenWidth>;
+// A row that the program has not written: all of it the terminal's.
+inline constexpr WindowRow ForeignRow = [] {
+    WindowRow Row{};
+    Row.fill(ForeignCell);
+    return Row;
+}();
 
 // The column after a character was written into the row's last column: no columns are left,
 // and the next character or line end goes to the next row first.

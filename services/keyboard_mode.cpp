@@ -49,6 +49,15 @@ static_assert(std::atomic<long long>::is_always_lock_free, "a handler stores the
 void (*SendWhatIsOwed)() = nullptr;
 constexpr std::array EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// Handler takes Signal, no other signal blocked while it runs.
+void SetHandler(int Signal, void (*Handler)(int), int Flags) {
+    struct sigaction Action {};
+    Action.sa_handler = Handler;
+    Action.sa_flags = Flags;
+    sigemptyset(&Action.sa_mask);
+    sigaction(Signal, &Action, nullptr);
+}
+
 // A process in the background that sets its terminal's mode is stopped for it; the mode then
 // waits until the process is in the foreground again.
 bool InForeground() {
@@ -73,21 +82,29 @@ void SendOwedNow() {
         SendWhatIsOwed();
 }
 
-// The end by Signal itself, the terminal first back in the mode found at start.
-[[noreturn]] void EndNow(int Signal) {
-    RestoreTerminalMode();
+// Signal acts now as it does by default, unblocked even inside its own handler.
+void ActByDefault(int Signal) {
     std::signal(Signal, SIG_DFL);
     sigset_t Unblocked;
     sigemptyset(&Unblocked);
     sigaddset(&Unblocked, Signal);
     sigprocmask(SIG_UNBLOCK, &Unblocked, nullptr);
     std::raise(Signal);
+}
+
+// The end by Signal itself, the terminal first back in the mode found at start.
+[[noreturn]] void EndNow(int Signal) {
+    RestoreTerminalMode();
+    ActByDefault(Signal);
     std::_Exit(128 + Signal);
 }
 
+// A handler that returns leaves errno as the interrupted code had it.
 extern "C" void OnEndingWatch(int) {
+    const int SavedErrno = errno;
     if (MonotonicNanoseconds() - EndingSince >= EndingLimitNanoseconds)
         EndNow(EndingSignal);
+    errno = SavedErrno;
 }
 
 // From the first ending signal on, a timer interrupts whatever call blocks, so that the
@@ -97,11 +114,7 @@ void WatchTheEnd(int Signal) {
         return;
     EndingSince = MonotonicNanoseconds();
     EndingSignal = Signal;
-    struct sigaction OnWatch {};
-    OnWatch.sa_handler = OnEndingWatch;
-    OnWatch.sa_flags = 0; // no restart: the interrupted call returns and looks at the time
-    sigemptyset(&OnWatch.sa_mask);
-    sigaction(SIGALRM, &OnWatch, nullptr);
+    SetHandler(SIGALRM, OnEndingWatch, 0); // no restart: the interrupted call looks at the time
     const itimerval Often{{0, WatchMicroseconds}, {0, WatchMicroseconds}};
     setitimer(ITIMER_REAL, &Often, nullptr);
 }
@@ -109,11 +122,7 @@ void WatchTheEnd(int Signal) {
 extern "C" void OnStopSignal(int);
 
 void InstallStopHandler() {
-    struct sigaction OnStop {};
-    OnStop.sa_handler = OnStopSignal;
-    OnStop.sa_flags = SA_RESTART;
-    sigemptyset(&OnStop.sa_mask);
-    sigaction(SIGTSTP, &OnStop, nullptr);
+    SetHandler(SIGTSTP, OnStopSignal, SA_RESTART);
 }
 
 // The terminal as found, then the stop itself; the process goes on from here.
@@ -122,12 +131,7 @@ void StopNow() {
     HeldStop = 0;
     if (KeyModeOn || QuietOn)
         ApplyMode(Modes.Found);
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t Stop;
-    sigemptyset(&Stop);
-    sigaddset(&Stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &Stop, nullptr);
-    raise(SIGTSTP);
+    ActByDefault(SIGTSTP);
     InstallStopHandler();
     errno = SavedErrno;
 }
@@ -160,9 +164,11 @@ extern "C" void OnContinueSignal(int) {
 
 extern "C" void OnEndingSignal(int Signal) {
     if (InsideConsoleCall) {
+        const int SavedErrno = errno;
         HeldSignal = Signal;
         SignalHeld = 1;
         WatchTheEnd(Signal);
+        errno = SavedErrno;
         return;
     }
     EndBySignal(Signal);
@@ -269,19 +275,13 @@ bool GiveBackKeys(TextView Bytes) {
 }
 
 void IgnoreBrokenPipes() {
-    struct sigaction Ignore {};
-    Ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &Ignore, nullptr);
+    SetHandler(SIGPIPE, SIG_IGN, 0);
 }
 
 void InstallProcessHandlers(void (*WayOut)()) {
     SendWhatIsOwed = WayOut;
-    struct sigaction OnEnding {};
-    OnEnding.sa_handler = OnEndingSignal;
-    OnEnding.sa_flags = SA_NODEFER; // a second signal ends a process stalled on its last write
-    sigemptyset(&OnEnding.sa_mask);
-    for (int Signal : EndingSignals)
-        sigaction(Signal, &OnEnding, nullptr);
+    for (int Signal : EndingSignals) // no defer: a second signal ends a stalled last write
+        SetHandler(Signal, OnEndingSignal, SA_NODEFER);
     static bool Registered = false;
     if (!Registered) {
         std::atexit(OnExit);
@@ -294,11 +294,7 @@ void InstallJobControl(bool Screen) {
     if (!Modes.Known && !Screen)
         return;
     InstallStopHandler();
-    struct sigaction OnContinue {};
-    OnContinue.sa_handler = OnContinueSignal;
-    OnContinue.sa_flags = SA_RESTART;
-    sigemptyset(&OnContinue.sa_mask);
-    sigaction(SIGCONT, &OnContinue, nullptr);
+    SetHandler(SIGCONT, OnContinueSignal, SA_RESTART);
 }
 
 void TakeHeldSignals() {
@@ -313,10 +309,6 @@ void TakeHeldSignals() {
 
 int HeldEndingSignal() {
     return HeldSignal;
-}
-
-bool EndingSignalHeld() {
-    return HeldSignal != 0;
 }
 
 bool ProcessEnding() {

@@ -11,7 +11,7 @@ inline volatile std::sig_atomic_t KeyModeOn = 0;
 inline volatile std::sig_atomic_t InsideConsoleCall = 0;
 inline volatile std::sig_atomic_t SignalHeld = 0;
 inline volatile std::sig_atomic_t GoneOnAfterStop = 0;
-inline int ConsoleCallDepth = 0;
+inline int ConsoleCallDepth = 0; // the nesting of console calls, which no handler reads
 
 // The keyboard's terminal and its modes. The mode found at start is restored at the end; in
 // between the terminal rests in it, or in it with echo off (Quiet), and a key poll puts it in
@@ -47,8 +47,9 @@ void InstallJobControl(bool Screen);
 // A write to a closed pipe is refused instead of ending the process.
 void IgnoreBrokenPipes();
 
-// Marks a console call in progress: a signal that ends or stops the process waits for its end.
+// The signals held during the console call that has just ended, acted on now.
 void TakeHeldSignals();
+// Marks a console call in progress: a signal that ends or stops the process waits for its end.
 struct ConsoleCall {
     ConsoleCall() {
         if (ConsoleCallDepth++ == 0)
@@ -67,7 +68,6 @@ struct ConsoleCall {
 
 // An ending signal that arrived during a console call, 0 when none did.
 int HeldEndingSignal();
-bool EndingSignalHeld();
 // Whether an ending signal has come, taken or held till the end of the call in progress.
 // From then on every write has a deadline: a reader that stalls cannot hold up the end.
 bool ProcessEnding();

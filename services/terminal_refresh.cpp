@@ -153,9 +153,7 @@ void PlaceTerminalCursor(const ConsoleWindow& Window, TerminalView& Shown, Outpu
 
 void StartTerminalView(TerminalView& Shown, const ConsoleWindow& Window, int Row, int Column) {
     Shown = TerminalView{};
-    WindowRow Foreign;
-    Foreign.fill(ForeignCell);
-    Shown.Rows.assign(Window.LastRow, Foreign);
+    Shown.Rows.assign(Window.LastRow, ForeignRow);
     Shown.LastRow = Window.LastRow;
     Shown.Row = Row;
     Shown.Column = Column >= 1 && Column <= ScreenWidth ? Column : 0;
