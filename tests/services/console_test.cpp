@@ -6,10 +6,13 @@
 #include <random>
 
 #include "services/console_window.hpp"
+#include "support/console_texts.hpp"
 #include "support/raised.hpp"
 
 namespace zank {
 namespace {
+
+using testing::Letters;
 
 // The window of a console that knows no terminal: a 25-row screen less its last row.
 constexpr int WindowRows = DefaultScreenRows - 1;
@@ -29,13 +32,6 @@ void GoTo(int RowNumber, int Column) {
     PrintText("\v");
     PrintText(Text(RowNumber - 1, '\x1f'));
     MoveToColumn(Column);
-}
-
-Text Letters(int Count) {
-    Text Letters;
-    for (int At = 0; At < Count; ++At)
-        Letters += static_cast<char>('A' + At % 26);
-    return Letters;
 }
 
 class ScreenModel : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
 
@@ -20,15 +21,9 @@ namespace zank {
 namespace {
 
 using testing::InterpretTerminal;
+using testing::Letters;
 using testing::PtySession;
 using testing::SameMode;
-
-Text Letters(int Count) {
-    Text Letters;
-    for (int At = 0; At < Count; ++At)
-        Letters += static_cast<char>('A' + At % 26);
-    return Letters;
-}
 
 // The real terminal backend on a 25-row pseudo-terminal of this process, its cursor on the
 // last row; output processing off, so the master reads exactly the bytes that the console sent.

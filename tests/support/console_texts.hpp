@@ -61,6 +61,14 @@ inline const std::string StreamReport =
 
 // The status row's fields one after another, without the line ends that the stream adds
 // where the row is full.
+// A text of Count letters, A to Z over and over: every column of a row tells where it is.
+inline std::string Letters(int Count) {
+    std::string Letters;
+    for (int At = 0; At < Count; ++At)
+        Letters += static_cast<char>('A' + At % 26);
+    return Letters;
+}
+
 inline std::string WithoutLineEnds(std::string Stream) {
     for (std::size_t At; (At = Stream.find("\r\n")) != std::string::npos;)
         Stream.erase(At, 2);
