@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "services/system_calls.hpp"
 #include "services/word_bytes.hpp"
 
 namespace zank {
@@ -22,7 +23,6 @@ constexpr int UnsafeStartStatus = 255;
 
 constexpr int BlockSize = 512; // of the output file: what reaches it shows on the console
 constexpr std::size_t LongestName = 4095;
-constexpr int InterruptedTries = 100; // calls of one request that a signal may interrupt
 constexpr int NoByte = -1;
 constexpr int LineFeed = 10;
 constexpr int CarriageReturn = 13;
@@ -93,16 +93,6 @@ ErrorCode TransferFault(int Reason) {
     default:
         return Fault::DeviceIOError;
     }
-}
-
-// A stream of signals must not hold a request forever: a call that fails with EINTR is made
-// again, at most InterruptedTries times in all. The last result is given; errno says why
-// it failed.
-template <typename Call> auto RetryInterrupted(Call Attempt) {
-    auto Result = Attempt();
-    for (int Tries = 1; Result < 0 && errno == EINTR && Tries < InterruptedTries; ++Tries)
-        Result = Attempt();
-    return Result;
 }
 
 // ---- Start -----------------------------------------------------------------------------

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cerrno>
+#include <csignal>
+
+namespace zank {
+
+// Set by a signal handler when it has recorded a signal. The handlers do nothing else: the
+// code that they interrupted acts on what they recorded at its next console call or system
+// call, where its state is whole.
+inline volatile std::sig_atomic_t SignalsRecorded = 0;
+
+// What acting on the recorded signals means (an ending signal ends the process, a stop stops
+// it); set once at start by whoever installs the handlers.
+void SetSignalAction(void (*Action)());
+void ActOnRecordedSignals();
+
+// A stream of signals must not hold a request forever: a call that fails with EINTR is made
+// again, at most InterruptedTries times in all, and the recorded signals are acted on before
+// each try. The last result is given; errno says why it failed.
+constexpr int InterruptedTries = 100;
+template <typename Call> auto RetryInterrupted(Call Attempt) {
+    for (int Tries = 1;; ++Tries) {
+        if (SignalsRecorded)
+            ActOnRecordedSignals();
+        const auto Result = Attempt();
+        if (Result >= 0 || errno != EINTR || Tries >= InterruptedTries)
+            return Result;
+    }
+}
+
+} // namespace zank
