@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/keys_and_clock.hpp"
-#include "services/console.hpp"
+#include "console/console.hpp"
 #include "services/files.hpp"
 
 namespace zank {

@@ -7,7 +7,7 @@
 #include "app/error_trap.hpp"
 #include "app/usage_screen.hpp"
 #include "index/index_pass.hpp"
-#include "services/console.hpp"
+#include "console/console.hpp"
 #include "services/files.hpp"
 #include "sort/group_pass.hpp"
 #include "sort/key_sort.hpp"

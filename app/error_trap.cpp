@@ -4,7 +4,7 @@
 
 #include "app/closing_report.hpp"
 #include "app/keys_and_clock.hpp"
-#include "services/console.hpp"
+#include "console/console.hpp"
 #include "services/files.hpp"
 
 namespace zank {

@@ -1,6 +1,6 @@
 #include "app/keys_and_clock.hpp"
 
-#include "services/console.hpp"
+#include "console/console.hpp"
 
 namespace zank {
 

@@ -2,7 +2,7 @@
 
 #include "app/keys_and_clock.hpp"
 #include "app/run.hpp"
-#include "services/console.hpp"
+#include "console/console.hpp"
 
 namespace zank {
 

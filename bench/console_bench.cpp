@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "services/console.hpp"
+#include "console/console.hpp"
 #include "sort/status_row.hpp"
 
 namespace {

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "console/console.hpp"
 #include "index/index_pass.hpp"
-#include "services/console.hpp"
 #include "services/files.hpp"
 #include "services/run_tables.hpp"
 #include "support/process.hpp"
 #include "support/tables.hpp"
+#include "support/virtual_console.hpp"
 #include "tag_generator.hpp"
 
 using namespace zank;
@@ -35,7 +36,7 @@ int main() {
         const auto End = std::chrono::steady_clock::now();
         ReadCalls = SystemReadCount() - ReadsBefore;
         CloseFiles({TagChannel});
-        ConsoleBytes = TakeStreamOutput().size();
+        ConsoleBytes = testing::TakeStreamOutput().size();
         Seconds.push_back(std::chrono::duration<double>(End - Start).count());
     }
 

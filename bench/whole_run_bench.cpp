@@ -31,13 +31,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.hpp"
 #include "index/index_pass.hpp"
-#include "services/console.hpp"
 #include "services/files.hpp"
 #include "services/run_tables.hpp"
 #include "sort/group_pass.hpp"
 #include "sort/key_sort.hpp"
 #include "support/process.hpp"
+#include "support/virtual_console.hpp"
 #include "tag_generator.hpp"
 
 namespace {
@@ -335,7 +336,7 @@ struct PhaseTimes {
 
 PhaseTimes RunPhasesOnce(const std::string& Directory) {
     using Clock = std::chrono::steady_clock;
-    zank::StartVirtualConsole(zank::OutputMode::Stream, zank::InputMode::Stream);
+    zank::testing::StartVirtualConsole(zank::OutputMode::Stream, zank::InputMode::Stream);
     zank::RunTables Tables;
     zank::CreateTables(Tables);
     zank::OpenFile(Directory + "/tags.txt", zank::TagChannel, zank::FileMode::LineInput);
@@ -349,7 +350,7 @@ PhaseTimes RunPhasesOnce(const std::string& Directory) {
     zank::ProcessGroups(Tables);
     zank::CloseFiles({});
     const auto Written = Clock::now();
-    zank::TakeStreamOutput();
+    zank::testing::TakeStreamOutput();
     return {std::chrono::duration<double>(Indexed - Start).count(),
             std::chrono::duration<double>(Sorted - Indexed).count(),
             std::chrono::duration<double>(Written - Sorted).count()};

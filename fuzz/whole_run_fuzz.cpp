@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "app/driver.hpp"
+#include "console/console.hpp"
 #include "index/index_pass.hpp"
-#include "services/console.hpp"
 #include "services/run_tables.hpp"
 #include "sort/tag_compare.hpp"
 #include "support.hpp"
 #include "support/tables.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zank::fuzzing {
 namespace {
@@ -34,7 +35,7 @@ struct Ending {
 Ending RunOn(TextView Bytes) {
     WriteFile("tag.txt", Bytes);
     std::remove("out.txt");
-    StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+    zank::testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
     RunState Run;
     Ending Result;
     try {
@@ -44,7 +45,7 @@ Ending RunOn(TextView Bytes) {
     } catch (const Failure& Caught) {
         Broken("failure " + std::to_string(Caught.Code) + " escaped the trap");
     }
-    Result.Console = TakeStreamOutput();
+    Result.Console = zank::testing::TakeStreamOutput();
     return Result;
 }
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "services/console.hpp"
+#include "console/console.hpp"
 #include "services/files.hpp"
 
 namespace zank {

@@ -4,17 +4,28 @@ namespace zank {
 
 namespace {
 
-void (*SignalAction)() = nullptr;
+bool (*SignalAction)() = nullptr;
 
 } // namespace
 
-void SetSignalAction(void (*Action)()) {
+void SetSignalAction(bool (*Action)()) {
     SignalAction = Action;
 }
 
-void ActOnRecordedSignals() {
-    if (SignalAction)
-        SignalAction();
+bool ActOnRecordedSignals() {
+    return SignalAction == nullptr || SignalAction();
+}
+
+void SetHandler(int Signal, void (*Handler)(int)) {
+    struct sigaction Action {};
+    Action.sa_handler = Handler;
+    sigemptyset(&Action.sa_mask);
+    sigaction(Signal, &Action, nullptr);
+}
+
+bool SignalIgnored(int Signal) {
+    struct sigaction Now {};
+    return sigaction(Signal, nullptr, &Now) == 0 && Now.sa_handler == SIG_IGN;
 }
 
 } // namespace zank

@@ -11,22 +11,33 @@ namespace zank {
 inline volatile std::sig_atomic_t SignalsRecorded = 0;
 
 // What acting on the recorded signals means (an ending signal ends the process, a stop stops
-// it); set once at start by whoever installs the handlers.
-void SetSignalAction(void (*Action)());
-void ActOnRecordedSignals();
+// it), set once at start by whoever installs the handlers. The action answers whether the
+// interrupted call may be made again: false once the process is ending and the time for its
+// last writes has passed.
+void SetSignalAction(bool (*Action)());
+bool ActOnRecordedSignals();
 
 // A stream of signals must not hold a request forever: a call that fails with EINTR is made
 // again, at most InterruptedTries times in all, and the recorded signals are acted on before
 // each try. The last result is given; errno says why it failed.
 constexpr int InterruptedTries = 100;
-template <typename Call> auto RetryInterrupted(Call Attempt) {
+template <typename Call> auto RetryInterrupted(Call Attempt) -> decltype(Attempt()) {
     for (int Tries = 1;; ++Tries) {
-        if (SignalsRecorded)
-            ActOnRecordedSignals();
+        if (SignalsRecorded && !ActOnRecordedSignals()) {
+            errno = EINTR;
+            return -1;
+        }
         const auto Result = Attempt();
         if (Result >= 0 || errno != EINTR || Tries >= InterruptedTries)
             return Result;
     }
 }
+
+// The one way that the program sets what a signal does: Handler (or SIG_IGN, SIG_DFL), no
+// other signal blocked while it runs, and no restart of the calls that it interrupts, so that
+// a blocked call gives way to it. Safe in a signal handler.
+void SetHandler(int Signal, void (*Handler)(int));
+// Whether Signal is ignored now; one ignored at start stays ignored.
+bool SignalIgnored(int Signal);
 
 } // namespace zank

@@ -1,6 +1,6 @@
 #include "sort/status_row.hpp"
 
-#include "services/console.hpp"
+#include "console/console.hpp"
 
 namespace zank {
 

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "services/console.hpp"
+#include "console/console.hpp"
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/raised.hpp"
+#include "support/scripted_clock.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zank {
 namespace {
@@ -33,18 +35,18 @@ TEST(FormatElapsed, WholeSecondsRoundedDown) {
 const Text Notice = testing::CrLfLines(testing::NoticeRows);
 
 TEST(ShowNotice, NineRows) {
-    StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+    testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
     ShowNotice();
-    EXPECT_EQ(TakeStreamOutput(), Notice);
+    EXPECT_EQ(testing::TakeStreamOutput(), Notice);
 }
 
 class ClosingReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
-        SetClockSource([this] { return ClockReading; });
+        testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+        testing::SetScriptedClock([this] { return ClockReading; });
     }
-    void TearDown() override { SetClockSource(nullptr); }
+    void TearDown() override { testing::SetScriptedClock(nullptr); }
 
     // Runs FinishRun from StartTime to the clock reading Now; gives the exit status.
     int FinishAt(float Start, float Now) {
@@ -70,7 +72,7 @@ TEST_F(ClosingReportTest, ReportsTheRunRoundedToTheNearestSecond) {
     };
     for (const Case& Each : Cases) {
         EXPECT_EQ(FinishAt(Each.Start, Each.Now), 0);
-        EXPECT_EQ(TakeStreamOutput(),
+        EXPECT_EQ(testing::TakeStreamOutput(),
                   Text("\r\n\r\nZANK took ") + Each.Shown + " to do whatever it did.\r\n" + Notice)
             << Each.Start << " to " << Each.Now;
     }
@@ -83,7 +85,7 @@ TEST_F(ClosingReportTest, EndsWithStatusOneAfterAFailureWasTaken) {
 
 TEST_F(ClosingReportTest, TheReportRowHoldsFortyOneCharacters) {
     FinishAt(0, 0);
-    const Text Console = TakeStreamOutput();
+    const Text Console = testing::TakeStreamOutput();
     EXPECT_EQ(Console.find("\r\n", 4) - 4, 41u);
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "services/console.hpp"
+#include "console/console.hpp"
 #include "support/raised.hpp"
+#include "support/scripted_clock.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zank {
 namespace {
@@ -76,12 +78,12 @@ TEST(AbortText, ShowsOnlyTheListedCodes) {
 class TrapTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
-        SetClockSource([this] { return SteadyClock(); });
+        testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+        testing::SetScriptedClock([this] { return SteadyClock(); });
         Run.StartTime = 100;
         InstallErrorTrap(Run);
     }
-    void TearDown() override { SetClockSource(nullptr); }
+    void TearDown() override { testing::SetScriptedClock(nullptr); }
 
     // The console up to the closing report's first row.
     static Text BeforeReport(const Text& Console) {
@@ -109,7 +111,7 @@ class TrapTest : public ::testing::Test {
 
 TEST_F(TrapTest, ARunWithoutFailureEndsWithStatusZero) {
     EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 0);
-    const Text Console = TakeStreamOutput();
+    const Text Console = testing::TakeStreamOutput();
     EXPECT_EQ(BeforeReport(Console), "Now processing:\r\n\r\n");
     EXPECT_EQ(Run.Trap.FailuresTaken, 0);
 }
@@ -126,7 +128,7 @@ TEST_F(TrapTest, AFailureAbandonsTheStepsAndPrintsItsMessage) {
     });
     EXPECT_EQ(Status, 1);
     EXPECT_FALSE(RanOn);
-    EXPECT_EQ(BeforeReport(TakeStreamOutput()),
+    EXPECT_EQ(BeforeReport(testing::TakeStreamOutput()),
               "Reading TAGS.TXT line: 12 \r\nDisk full\r\n\r\n\r\n");
     EXPECT_FALSE(Run.Trap.Busy);
     EXPECT_EQ(Run.Trap.Code, 0);
@@ -134,26 +136,26 @@ TEST_F(TrapTest, AFailureAbandonsTheStepsAndPrintsItsMessage) {
 
 TEST_F(TrapTest, AFailureAtColumnOneLeavesAnEmptyRow) {
     EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] { Raise(Fault::FileNotFound); }); }), 1);
-    EXPECT_EQ(BeforeReport(TakeStreamOutput()), "\r\nFile not found\r\n\r\n\r\n");
+    EXPECT_EQ(BeforeReport(testing::TakeStreamOutput()), "\r\nFile not found\r\n\r\n\r\n");
 }
 
 TEST_F(TrapTest, AFailureInTheClosingReportRunsItAgainAndReportsOnce) {
-    SetClockSource([this] { return FailsOnceClock(); });
+    testing::SetScriptedClock([this] { return FailsOnceClock(); });
     EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] { PrintText("Now processing:"); }); }), 1);
-    const Text Console = TakeStreamOutput();
+    const Text Console = testing::TakeStreamOutput();
     EXPECT_EQ(BeforeReport(Console), "Now processing:\r\nDisk full\r\n\r\n\r\n");
     EXPECT_EQ(Console.find("ZANK took "), Console.rfind("ZANK took "));
     EXPECT_EQ(ClockCalls, 2);
 }
 
 TEST_F(TrapTest, AFailureThatKeepsComingBackEndsThroughAbortRun) {
-    SetClockSource([this] { return AlwaysFailingClock(); });
+    testing::SetScriptedClock([this] { return AlwaysFailingClock(); });
     EXPECT_EQ(EndStatusOf([&] { RunUnderTrap(Run, [] {}); }), 255);
     Text Expected;
     for (int Pass = 1; Pass < ClosingPassLimit; ++Pass)
         Expected += "\r\nOverflow\r\n";
     Expected += "\r\nOverflow in ZANK (closing report)\r\n";
-    EXPECT_EQ(TakeStreamOutput(), Expected);
+    EXPECT_EQ(testing::TakeStreamOutput(), Expected);
     EXPECT_EQ(ClockCalls, ClosingPassLimit);
 }
 
@@ -176,7 +178,7 @@ TEST_F(TrapTest, FailuresTheTrapCannotTakeEndThroughAbortRun) {
         Fresh.Trap.Installed = Each.Installed;
         Fresh.Trap.Busy = Each.Busy;
         EXPECT_EQ(EndStatusOf([&] { ErrorTrap(Fresh, Each.Code); }), 255) << Each.Code;
-        EXPECT_EQ(TakeStreamOutput(), Each.Console) << Each.Code;
+        EXPECT_EQ(testing::TakeStreamOutput(), Each.Console) << Each.Code;
     }
 }
 
@@ -186,9 +188,9 @@ TEST_F(TrapTest, AbortRunWaitsForAKeyOnlyOnATerminal) {
         {OutputMode::Stream, InputMode::Stream},
     };
     for (const auto& [Output, Input] : Modes) {
-        StartVirtualConsole(Output, Input);
+        testing::StartVirtualConsole(Output, Input);
         EXPECT_EQ(EndStatusOf([] { AbortRun("Out of memory", " in ZANK"); }), 255);
-        EXPECT_EQ(TakeStreamOutput(), "\r\nOut of memory in ZANK\r\n");
+        EXPECT_EQ(testing::TakeStreamOutput(), "\r\nOut of memory in ZANK\r\n");
     }
 }
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "app/error_trap.hpp"
-#include "services/console.hpp"
+#include "console/console.hpp"
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/keys_and_clock.hpp"
-#include "services/console.hpp"
+#include "console/console.hpp"
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/raised.hpp"
+#include "support/scripted_clock.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zank {
 namespace {
@@ -30,7 +32,7 @@ float ReadScriptedClock(ScriptedClock& Clock) {
         throw std::runtime_error("the wait does not end");
     const float Reading = static_cast<float>(Clock.Now);
     if (Clock.Readings == Clock.KeyAtReading)
-        QueueKey(Clock.Key);
+        testing::QueueKey(Clock.Key);
     Clock.Now += Clock.Step;
     if (Clock.Now >= SecondsPerDay)
         Clock.Now -= SecondsPerDay;
@@ -40,10 +42,10 @@ float ReadScriptedClock(ScriptedClock& Clock) {
 class UsageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        StartVirtualConsole(OutputMode::Stream, InputMode::Keyboard);
-        SetClockSource([this] { return ReadScriptedClock(Clock); });
+        testing::StartVirtualConsole(OutputMode::Stream, InputMode::Keyboard);
+        testing::SetScriptedClock([this] { return ReadScriptedClock(Clock); });
     }
-    void TearDown() override { SetClockSource(nullptr); }
+    void TearDown() override { testing::SetScriptedClock(nullptr); }
 
     ScriptedClock Clock;
 };
@@ -51,7 +53,7 @@ class UsageTest : public ::testing::Test {
 TEST_F(UsageTest, RowsAndPromptByteForByte) {
     Clock.KeyAtReading = 2;
     ShowUsage();
-    EXPECT_EQ(TakeStreamOutput(), Text(UsageRows) + Prompt);
+    EXPECT_EQ(testing::TakeStreamOutput(), Text(UsageRows) + Prompt);
 }
 
 TEST(UsageRows, NoneIsLongerThanARow) {
@@ -69,9 +71,9 @@ TEST_F(UsageTest, WithNoKeyTheWaitEndsAtTheDeadline) {
 }
 
 TEST_F(UsageTest, KeysTypedAheadAreDiscardedAndDoNotEndTheWait) {
-    QueueKey("a");
-    QueueKey("\x1bOP"); // F1
-    QueueKey("\r");
+    testing::QueueKey("a");
+    testing::QueueKey("\x1bOP"); // F1
+    testing::QueueKey("\r");
     ShowUsage();
     EXPECT_EQ(Clock.Readings, 11);
     EXPECT_EQ(PollKey(), "");
@@ -116,10 +118,10 @@ TEST_F(UsageTest, AWaitAcrossMidnightStillEnds) {
 }
 
 TEST_F(UsageTest, TheEndOfRedirectedInputEndsTheRunBeforeThePrompt) {
-    StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
-    QueueInput("typed ahead");
+    testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+    testing::QueueInput("typed ahead");
     EXPECT_EQ(testing::EndStatusOf([] { ShowUsage(); }), 0);
-    EXPECT_EQ(TakeStreamOutput(), UsageRows);
+    EXPECT_EQ(testing::TakeStreamOutput(), UsageRows);
 }
 
 } // namespace

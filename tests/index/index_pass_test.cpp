@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "services/console.hpp"
+#include "console/console.hpp"
 #include "services/files.hpp"
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/tables.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zank {
 namespace {
@@ -43,7 +44,7 @@ class IndexPassTest : public ::testing::Test {
         OpenFile(Path, TagChannel, FileMode::LineInput);
         IndexTagFile(Tables, "TAGS.TXT");
         CloseFiles({TagChannel});
-        Console = TakeStreamOutput();
+        Console = testing::TakeStreamOutput();
     }
 
     // The tag file's bytes from the 1-based Position on, bytes 0 left out.

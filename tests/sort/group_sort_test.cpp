@@ -9,6 +9,7 @@
 #include "sort/tag_compare.hpp"
 #include "support/console_texts.hpp"
 #include "support/tables.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zank {
 namespace {
@@ -114,7 +115,7 @@ TEST(QuickSortGroup, SmallGroupsWorkedThrough) {
         const int Count = static_cast<int>(Each.Lines.size());
         QuickSortGroup(Tables, 1, Count);
         EXPECT_EQ(LinesOf(Tables, Count), Stored(Each.Sorted)) << Each.Name;
-        EXPECT_EQ(TakeStreamOutput(), Each.Shown) << Each.Name;
+        EXPECT_EQ(testing::TakeStreamOutput(), Each.Shown) << Each.Name;
         std::uint32_t Expected = Each.FirstState;
         for (int Draw = 0; Draw < Each.Draws; ++Draw)
             NextRandom(Expected);
@@ -132,7 +133,7 @@ TEST(QuickSortGroup, FullGroupOfEqualLinesDrawsOncePerRangeAndShowsNothing) {
     StoreLines(Tables, Lines);
     QuickSortGroup(Tables, 1, GroupLimit);
     EXPECT_EQ(Tables.RandomState, StateAfter(1198));
-    EXPECT_EQ(TakeStreamOutput(), "");
+    EXPECT_EQ(testing::TakeStreamOutput(), "");
     std::vector<std::string> Sorted = LinesOf(Tables, GroupLimit);
     std::vector<std::string> Expected = Stored(Lines);
     std::sort(Sorted.begin(), Sorted.end());
@@ -152,7 +153,7 @@ TEST(QuickSortGroup, FullGroupOfMixedLinesEndsInOrder) {
     }
     StoreLines(Tables, Lines);
     QuickSortGroup(Tables, 1, GroupLimit);
-    TakeStreamOutput();
+    testing::TakeStreamOutput();
     const std::vector<std::string> Result = LinesOf(Tables, GroupLimit);
     EXPECT_TRUE(std::is_sorted(Result.begin(), Result.end(),
                                [](const auto& a, const auto& b) { return CompareTags(a, b) < 0; }));
@@ -238,7 +239,8 @@ TEST(QuickSortGroup, SameExchangesAsSweepsThatRestartFromTheEnds) {
         QuickSortGroup(Tables, 1, Count);
         Reference.Sort(1, Count);
         State = Tables.RandomState;
-        ASSERT_EQ(WithoutLineEnds(TakeStreamOutput()), Reference.Shown) << "group " << Group;
+        ASSERT_EQ(WithoutLineEnds(testing::TakeStreamOutput()), Reference.Shown)
+            << "group " << Group;
         ASSERT_EQ(LinesOf(Tables, Count),
                   std::vector<std::string>(Reference.Lines.begin() + 1, Reference.Lines.end()))
             << "group " << Group;

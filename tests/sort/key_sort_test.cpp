@@ -8,6 +8,7 @@
 
 #include "support/console_texts.hpp"
 #include "support/tables.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zank {
 namespace {
@@ -69,7 +70,7 @@ TEST(SortKeys, ExchangesLinesAndShownKeys) {
         SortKeys(Tables);
         EXPECT_EQ(KeysOf(Tables), Each.Sorted);
         EXPECT_EQ(LinesOf(Tables), Each.Lines);
-        EXPECT_EQ(TakeStreamOutput(), Each.Shown);
+        EXPECT_EQ(testing::TakeStreamOutput(), Each.Shown);
     }
 }
 
@@ -87,7 +88,7 @@ TEST(SortKeys, FullTableEndsOrderedWithEveryLineKeptAndNothingElseTouched) {
     }
     FillKeys(Tables, Keys);
     SortKeys(Tables);
-    TakeStreamOutput();
+    testing::TakeStreamOutput();
 
     std::vector<std::pair<std::string, int>> Expected, Actual;
     for (int Row = 1; Row <= Tables.LineCount; ++Row) {
@@ -150,7 +151,8 @@ TEST(SortKeys, SameExchangesAsASortOfTheKeysAsTexts) {
         FillKeys(Tables, Keys);
         SortKeys(Tables);
         Reference.Sort();
-        ASSERT_EQ(WithoutLineEnds(TakeStreamOutput()), Reference.Shown) << Count << " keys";
+        ASSERT_EQ(WithoutLineEnds(testing::TakeStreamOutput()), Reference.Shown)
+            << Count << " keys";
         for (int Row = 1; Row <= Count; ++Row) {
             ASSERT_EQ(FromFixed(Tables.KeyTable[Row]), Reference.Rows[Row].first) << Row;
             ASSERT_EQ(Tables.LineOrder[Row], Reference.Rows[Row].second) << Row;

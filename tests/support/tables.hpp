@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "services/console.hpp"
 #include "services/run_tables.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zank::testing {
 

@@ -1,4 +1,4 @@
-#include "services/key_decoding.hpp"
+#include "console/key_decoding.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The terminal backend on a pseudo-terminal: what it sends, the keys it reads and the modes it
 // leaves; and the real program's way out on a terminal, a pipe and a file.
-#include "services/console.hpp"
+#include "console/console.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zank {
 namespace {
@@ -58,7 +59,7 @@ class TerminalBackend : public ::testing::Test {
     }
 
     void TearDown() override {
-        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+        testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
         close(Master);
         close(Slave);
     }

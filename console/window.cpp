@@ -1,6 +1,8 @@
-#include "services/console_window.hpp"
+#include "console/window.hpp"
 
 #include <algorithm>
+
+#include "services/word_bytes.hpp"
 
 namespace zank {
 
@@ -25,6 +27,16 @@ void PlaceGlyph(ConsoleWindow& Window, unsigned char Code) {
         WindowLineEnd(Window);
     Window.Rows[Window.Row - 1][Window.Column - 1] = Code;
     ++Window.Column;
+    MarkChanged(Window);
+}
+
+// Characters without a control byte that the rest of the row holds go in at once; a single
+// line-wrap never happens among them.
+void PlacePlainText(ConsoleWindow& Window, TextView s) {
+    Cell* const Cells = Window.Rows[Window.Row - 1].data() + Window.Column - 1;
+    for (std::size_t At = 0; At < s.size(); ++At)
+        Cells[At] = static_cast<unsigned char>(s[At]);
+    Window.Column += static_cast<int>(s.size());
     MarkChanged(Window);
 }
 
@@ -53,6 +65,29 @@ void CursorLeft(ConsoleWindow& Window) {
     }
 }
 
+constexpr int StreamColumnCap = 10'000; // far past the row; keeps the counter from overflowing
+
+void AdvanceStreamColumn(int& StreamColumn, std::size_t Count) {
+    if (StreamColumn < StreamColumnCap)
+        StreamColumn =
+            static_cast<int>(std::min<std::size_t>(StreamColumn + Count, StreamColumnCap));
+}
+
+// A text without control bytes goes into the block at once when the block has room for it.
+bool PlacePlainStreamText(OutputBlock& Block, int& StreamColumn, TextView s) {
+    if (Block.Length + s.size() > OutputBlock::Size || HoldsByteBelow(s, FirstPlainCode))
+        return false;
+    CopyBytes(Block.Bytes.data() + Block.Length, s);
+    Block.Length += s.size();
+    AdvanceStreamColumn(StreamColumn, s.size());
+    return true;
+}
+
+bool RowLeftEmpty(const WindowRow& Row) {
+    return std::all_of(Row.begin(), Row.end(),
+                       [](Cell Code) { return Code == BlankCell || Code == ForeignCell; });
+}
+
 } // namespace
 
 void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartColumn) {
@@ -77,6 +112,19 @@ void MoveWindowTo(ConsoleWindow& Window, int StartRow) {
     Window.Changed = true;
 }
 
+void PrintWindowText(ConsoleWindow& Window, TextView s) {
+    if (s.empty())
+        return;
+    if (StartsOnNextRow(Window.Column, s.size()))
+        WindowLineEnd(Window);
+    if (s.size() <= ColumnsLeft(Window.Column) && !HoldsByteBelow(s, FirstPlainCode)) {
+        PlacePlainText(Window, s);
+        return;
+    }
+    for (const char Code : s)
+        WriteWindowCharacter(Window, static_cast<unsigned char>(Code));
+}
+
 void WindowLineEnd(ConsoleWindow& Window) {
     if (Window.Row >= Window.LastRow)
         ScrollWindow(Window);
@@ -84,6 +132,11 @@ void WindowLineEnd(ConsoleWindow& Window) {
         ++Window.Row;
     Window.Column = 1;
     MarkChanged(Window);
+}
+
+void StartFreshRow(ConsoleWindow& Window) {
+    if (Window.Column != 1 || !RowLeftEmpty(Window.Rows[Window.Row - 1]))
+        WindowLineEnd(Window);
 }
 
 void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code) {
@@ -126,6 +179,32 @@ void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code) {
         return;
     }
     MarkChanged(Window);
+}
+
+void PrintStreamText(OutputBlock& Block, int& StreamColumn, TextView s) {
+    if (s.empty())
+        return;
+    if (StartsOnNextRow(StreamColumn, s.size()))
+        WriteStreamCharacter(Block, StreamColumn, 13);
+    if (PlacePlainStreamText(Block, StreamColumn, s))
+        return;
+    for (const char Code : s)
+        WriteStreamCharacter(Block, StreamColumn, static_cast<unsigned char>(Code));
+}
+
+void WriteStreamCharacter(OutputBlock& Block, int& StreamColumn, unsigned char Code) {
+    if (Code == 10 || Code == 13) {
+        EmitBytes(Block, "\r\n");
+        StreamColumn = 1;
+        return;
+    }
+    EmitByte(Block, static_cast<char>(Code));
+    if (Code == 9)
+        StreamColumn = (StreamColumn - 1) / TabWidth * TabWidth + TabWidth + 1;
+    else if (Code == 11 || Code == 12)
+        StreamColumn = 1;
+    else
+        AdvanceStreamColumn(StreamColumn, 1);
 }
 
 } // namespace zank

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "services/console_output.hpp"
-#include "services/console_window.hpp"
+#include "console/output_block.hpp"
+#include "console/window.hpp"
 
 namespace zank {
 

@@ -1,4 +1,4 @@
-#include "services/terminal_refresh.hpp"
+#include "console/terminal_refresh.hpp"
 
 namespace zank {
 

@@ -1,20 +1,24 @@
-// The console's rules without a terminal: the window model in screen mode, the stream, keys
-// and the clock, on a console whose output and input are in-memory files.
-#include "services/console.hpp"
+// The console's rules without a terminal: the window model in screen mode and the stream
+// column in stream mode, each on its own; then the console's calls on in-memory files, the
+// keys and the clock.
+#include "console/console.hpp"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 
-#include "services/console_window.hpp"
+#include "console/window.hpp"
 #include "support/console_texts.hpp"
 #include "support/raised.hpp"
+#include "support/scripted_clock.hpp"
+#include "support/virtual_console.hpp"
 
 namespace zank {
 namespace {
 
 using testing::Letters;
 
-// The window of a console that knows no terminal: a 25-row screen less its last row.
+// The window of a 25-row screen less its last row.
 constexpr int WindowRows = DefaultScreenRows - 1;
 
 Text Trimmed(Text Row) {
@@ -22,102 +26,108 @@ Text Trimmed(Text Row) {
     return Row;
 }
 
-Text Row(int Number) {
-    return Trimmed(ScreenRowText(Number));
+// A window row as 80 character codes; a cell never written reads as a blank.
+Text RowCodes(const ConsoleWindow& Window, int Row) {
+    Text Codes(ScreenWidth, ' ');
+    for (int Column = 0; Column < ScreenWidth; ++Column)
+        if (const Cell Code = Window.Rows[Row - 1][Column]; Code != ForeignCell)
+            Codes[Column] = static_cast<char>(Code);
+    return Codes;
 }
 
-// The cursor to a row and column of the window through the console's own codes.
-void GoTo(int RowNumber, int Column) {
-    MoveToColumn(1);
-    PrintText("\v");
-    PrintText(Text(RowNumber - 1, '\x1f'));
-    MoveToColumn(Column);
-}
-
+// The window of a 25-row screen whose cursor stood on its last row, as at a start without an
+// answer from the terminal.
 class ScreenModel : public ::testing::Test {
   protected:
-    void SetUp() override { StartVirtualConsole(OutputMode::Screen, InputMode::Keyboard); }
+    void SetUp() override { StartWindow(Window, DefaultScreenRows, DefaultScreenRows, 1); }
+
+    void Print(TextView s) { PrintWindowText(Window, s); }
+    void PrintLine(TextView s) {
+        Print(s);
+        WindowLineEnd(Window);
+    }
+    Text Row(int Number) const { return Trimmed(RowCodes(Window, Number)); }
+    // The cursor to a row and column of the window through the window's own codes.
+    void GoTo(int RowNumber, int Column) {
+        Window.Column = 1;
+        Print("\v");
+        Print(Text(RowNumber - 1, '\x1f'));
+        Window.Column = Column;
+    }
+
+    ConsoleWindow Window;
 };
 
 TEST_F(ScreenModel, StartsOnTheWindowsLastRowAtColumnOne) {
-    EXPECT_EQ(CursorRow(), WindowRows);
-    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(Window.Row, WindowRows);
+    EXPECT_EQ(Window.Column, 1);
     EXPECT_EQ(Row(WindowRows), "");
 }
 
 TEST_F(ScreenModel, FitRuleAtColumn75) {
     GoTo(5, 75);
-    PrintText("ABCDEF");
+    Print("ABCDEF");
     EXPECT_EQ(Row(5), Text(74, ' ') + "ABCDEF");
-    EXPECT_EQ(CursorRow(), 5);
-    EXPECT_EQ(CursorColumn(), 1) << "past the end of the row";
+    EXPECT_EQ(Window.Row, 5);
+    EXPECT_EQ(Window.Column, PastEnd) << "past the end of the row";
 
     GoTo(5, 75);
-    PrintText("1234567");
+    Print("1234567");
     EXPECT_EQ(Row(5), Text(74, ' ') + "ABCDEF") << "not split across rows";
     EXPECT_EQ(Row(6), "1234567");
-    EXPECT_EQ(CursorRow(), 6);
-    EXPECT_EQ(CursorColumn(), 8);
+    EXPECT_EQ(Window.Row, 6);
+    EXPECT_EQ(Window.Column, 8);
 }
 
 TEST_F(ScreenModel, LongTextStartsAtColumnOneAndWraps) {
     GoTo(5, 10);
-    PrintText(Letters(100));
+    Print(Letters(100));
     EXPECT_EQ(Row(5), "");
     EXPECT_EQ(Row(6), Letters(80));
     EXPECT_EQ(Row(7), Letters(100).substr(80));
-    EXPECT_EQ(CursorColumn(), 21);
+    EXPECT_EQ(Window.Column, 21);
 }
 
 TEST_F(ScreenModel, FullRowThenColumnOneOrALineEnd) {
     GoTo(5, 1);
-    PrintText(Letters(80));
-    EXPECT_EQ(CursorColumn(), 1);
-    EXPECT_EQ(CursorRow(), 5);
-    MoveToColumn(1);
-    PrintText("x");
+    Print(Letters(80));
+    EXPECT_EQ(Window.Column, PastEnd);
+    EXPECT_EQ(Window.Row, 5);
+    Window.Column = 1;
+    Print("x");
     EXPECT_EQ(Row(5), "x" + Letters(80).substr(1)) << "column 1 of the same row";
 
     GoTo(5, 1);
-    PrintText(Letters(80));
+    Print(Letters(80));
     PrintLine("");
-    PrintText("next");
+    Print("next");
     EXPECT_EQ(Row(6), "next") << "the line end moved down once only";
 
     GoTo(10, 1);
-    PrintText(Letters(80) + "Z");
+    Print(Letters(80) + "Z");
     EXPECT_EQ(Row(11), "Z") << "a character past the end starts the next row";
 }
 
 TEST_F(ScreenModel, EmptyTextWritesNothing) {
     GoTo(5, 1);
-    PrintText(Letters(80));
-    PrintText("");
-    EXPECT_EQ(CursorRow(), 5);
+    Print(Letters(80));
+    Print("");
+    EXPECT_EQ(Window.Row, 5);
     PrintLine("");
-    EXPECT_EQ(CursorRow(), 6);
+    EXPECT_EQ(Window.Row, 6);
 }
 
 TEST_F(ScreenModel, LineEndOnTheLastRowScrolls) {
     for (int Number = 1; Number <= WindowRows; ++Number) {
         GoTo(Number, 1);
-        PrintText("row " + std::to_string(Number));
+        Print("row " + std::to_string(Number));
     }
     PrintLine("");
-    EXPECT_EQ(CursorRow(), WindowRows);
-    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(Window.Row, WindowRows);
+    EXPECT_EQ(Window.Column, 1);
     EXPECT_EQ(Row(1), "row 2");
     EXPECT_EQ(Row(WindowRows - 1), "row 24");
     EXPECT_EQ(Row(WindowRows), "");
-}
-
-TEST_F(ScreenModel, MoveToColumnOutsideTheRowRaises5AndTheCursorStays) {
-    GoTo(7, 33);
-    for (int Column : {0, 81, -1, 32767}) {
-        EXPECT_EQ(testing::CodeOf([&] { MoveToColumn(Column); }), 5) << Column;
-        EXPECT_EQ(CursorRow(), 7);
-        EXPECT_EQ(CursorColumn(), 33);
-    }
 }
 
 TEST_F(ScreenModel, TabWritesBlanksToTheNextTabStop) {
@@ -127,10 +137,10 @@ TEST_F(ScreenModel, TabWritesBlanksToTheNextTabStop) {
     };
     for (const Case& Each : {Case{1, 9}, Case{8, 9}, Case{9, 17}, Case{12, 17}, Case{73, 81}}) {
         GoTo(3, 1);
-        PrintText(Text(80, '.'));
+        Print(Text(80, '.'));
         GoTo(3, Each.From);
-        PrintText("\t");
-        EXPECT_EQ(CursorColumn(), Each.To == 81 ? 1 : Each.To) << Each.From;
+        Print("\t");
+        EXPECT_EQ(Window.Column, Each.To) << Each.From;
         const Text Expected =
             Text(Each.From - 1, '.') + Text(Each.To - Each.From, ' ') + Text(81 - Each.To, '.');
         EXPECT_EQ(Row(3), Trimmed(Expected)) << Each.From;
@@ -150,29 +160,45 @@ TEST_F(ScreenModel, CursorCodes) {
     };
     for (const Case& Each : Cases) {
         GoTo(Each.Row, Each.Column);
-        PrintText(Text(1, Each.Code));
-        EXPECT_EQ(CursorRow(), Each.ToRow) << int(Each.Code) << " from " << Each.Column;
-        EXPECT_EQ(CursorColumn(), Each.ToColumn) << int(Each.Code) << " from " << Each.Column;
+        Print(Text(1, Each.Code));
+        EXPECT_EQ(Window.Row, Each.ToRow) << int(Each.Code) << " from " << Each.Column;
+        EXPECT_EQ(Window.Column, Each.ToColumn) << int(Each.Code) << " from " << Each.Column;
     }
 }
 
 TEST_F(ScreenModel, FormFeedClearsTheWindow) {
     GoTo(4, 1);
-    PrintText("some text");
+    Print("some text");
     PrintLine("more");
-    PrintText("\f");
+    Print("\f");
     for (int Number = 1; Number <= WindowRows; ++Number)
         EXPECT_EQ(Row(Number), "");
-    EXPECT_EQ(CursorRow(), 1);
-    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(Window.Row, 1);
+    EXPECT_EQ(Window.Column, 1);
 }
 
 TEST_F(ScreenModel, OtherControlCodesAreGlyphs) {
     GoTo(2, 1);
     const Text Glyphs("\x01\x08\x1b\x7f\x80\xff\x00", 7);
-    PrintText(Glyphs);
-    EXPECT_EQ(ScreenRowText(2).substr(0, 7), Glyphs);
-    EXPECT_EQ(CursorColumn(), 8);
+    Print(Glyphs);
+    EXPECT_EQ(RowCodes(Window, 2).substr(0, 7), Glyphs);
+    EXPECT_EQ(Window.Column, 8);
+}
+
+// An ending signal leaves the cursor at the start of a row that holds nothing of the program's.
+TEST_F(ScreenModel, AFreshRowForWhatTheShellWritesNext) {
+    GoTo(5, 1);
+    StartFreshRow(Window);
+    EXPECT_EQ(Window.Row, 5) << "column 1 of an empty row is fresh";
+    Print("Now processing:");
+    StartFreshRow(Window);
+    EXPECT_EQ(Window.Row, 6);
+    EXPECT_EQ(Window.Column, 1);
+    GoTo(8, 1);
+    Print("status");
+    Window.Column = 1;
+    StartFreshRow(Window);
+    EXPECT_EQ(Window.Row, 9) << "column 1 of a written row is not";
 }
 
 // The window of a screen of any size starts where the terminal's cursor stood; on the
@@ -239,7 +265,7 @@ TEST(WindowModel, GoesOnFromANewRowWithTheRowItWasWriting) {
 
 class StreamModel : public ::testing::Test {
   protected:
-    void SetUp() override { StartVirtualConsole(OutputMode::Stream, InputMode::Stream); }
+    void SetUp() override { testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream); }
 };
 
 TEST_F(StreamModel, BytesAsWritten) {
@@ -258,12 +284,12 @@ TEST_F(StreamModel, BytesAsWritten) {
          Text("\x1b[2J\a\b\x00\xff\x7f\f\v\t", 12)},
     };
     for (const Case& Each : Cases) {
-        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+        testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
         if (Each.Ended)
             PrintLine(Each.Line);
         else
             PrintText(Each.Line);
-        EXPECT_EQ(TakeStreamOutput(), Each.Bytes) << Each.Line;
+        EXPECT_EQ(testing::TakeStreamOutput(), Each.Bytes) << Each.Line;
     }
 }
 
@@ -275,7 +301,7 @@ TEST_F(StreamModel, NumbersHaveASignAndATrailingBlank) {
     for (const Case& Each : {Case{1, " 1 "}, Case{25000, " 25000 "}, Case{0, " 0 "},
                              Case{-1, "-1 "}, Case{-5, "-5 "}, Case{-32768, "-32768 "}}) {
         PrintNumber(Each.Value);
-        EXPECT_EQ(TakeStreamOutput(), Each.Bytes);
+        EXPECT_EQ(testing::TakeStreamOutput(), Each.Bytes);
     }
 }
 
@@ -291,31 +317,31 @@ TEST_F(StreamModel, TheStreamColumnDrivesTheFitRule) {
         {"ab\n", 80, false},     {Letters(90), 1, true},
     };
     for (const Case& Each : Cases) {
-        StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+        testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
         PrintText(Each.First);
-        TakeStreamOutput();
+        testing::TakeStreamOutput();
         PrintText(Letters(Each.Length));
         const Text Expected = (Each.LineEnd ? "\r\n" : "") + Letters(Each.Length);
-        EXPECT_EQ(TakeStreamOutput(), Expected) << Each.First << " then " << Each.Length;
+        EXPECT_EQ(testing::TakeStreamOutput(), Expected) << Each.First << " then " << Each.Length;
     }
 }
 
 TEST_F(StreamModel, TheScreenCursorStaysApartFromTheStream) {
     PrintText("Reading TAGS.TXT");
     EXPECT_EQ(CursorColumn(), 1);
-    TakeStreamOutput();
+    testing::TakeStreamOutput();
     MoveToColumn(40);
-    EXPECT_EQ(TakeStreamOutput(), "") << "moving writes nothing";
+    EXPECT_EQ(testing::TakeStreamOutput(), "") << "moving writes nothing";
     EXPECT_EQ(CursorColumn(), 40);
     PrintNumber(12);
-    EXPECT_EQ(TakeStreamOutput(), " 12 ");
+    EXPECT_EQ(testing::TakeStreamOutput(), " 12 ");
     EXPECT_EQ(CursorColumn(), 40);
     EXPECT_THROW(MoveToColumn(81), Failure);
 }
 
 // A text that fits the rest of its row has the effect of its bytes printed one at a time,
 // whatever bytes it holds, in both modes: texts without control bytes are placed at once.
-TEST(ConsoleText, AWholeTextActsAsItsBytesOneByOne) {
+TEST(ModelText, AWholeTextActsAsItsBytesOneByOne) {
     std::mt19937 Generator(5);
     const Text Ordinary = "aZ .~\x7f\x80\xB3\xFF";
     // No cursor-left: at column 1 it goes to column 80 of the row above, where a byte printed
@@ -330,35 +356,69 @@ TEST(ConsoleText, AWholeTextActsAsItsBytesOneByOne) {
             for (int At = 0; At < Length; ++At)
                 Sample += Alphabet[Generator() % Alphabet.size()];
             const auto StateAfter = [&](bool Whole) {
-                StartVirtualConsole(Mode, InputMode::Stream);
-                PrintText(Letters(Column - 1));
+                ConsoleWindow Window;
+                StartWindow(Window, DefaultScreenRows, DefaultScreenRows, 1);
+                const auto Block = std::make_unique<OutputBlock>();
+                Block->Fd = -1;
+                int StreamColumn = 1;
+                const auto Print = [&](TextView s) {
+                    if (Mode == OutputMode::Stream)
+                        PrintStreamText(*Block, StreamColumn, s);
+                    else
+                        PrintWindowText(Window, s);
+                };
+                Print(Letters(Column - 1));
                 if (Whole)
-                    PrintText(Sample);
+                    Print(Sample);
                 else
                     for (const char Byte : Sample)
-                        PrintText(Text(1, Byte));
-                PrintText(Letters(40)); // where it goes depends on the column the text left
-                Text State = TakeStreamOutput();
+                        Print(Text(1, Byte));
+                Print(Letters(40)); // where it goes depends on the column the text left
+                Text State(Block->Bytes.data(), Block->Length);
                 for (int Number = 1; Number <= WindowRows; ++Number)
-                    State += ScreenRowText(Number);
-                return State + std::to_string(CursorRow()) + "," + std::to_string(CursorColumn());
+                    State += RowCodes(Window, Number);
+                return State + std::to_string(Window.Row) + "," + std::to_string(Window.Column) +
+                       "," + std::to_string(StreamColumn);
             };
             ASSERT_EQ(StateAfter(true), StateAfter(false)) << "round " << Round;
         }
     }
 }
 
+// The calls themselves, on a console in screen mode whose terminal is an in-memory file.
+class ScreenCalls : public ::testing::Test {
+  protected:
+    void SetUp() override { testing::StartVirtualConsole(OutputMode::Screen, InputMode::Keyboard); }
+};
+
+TEST_F(ScreenCalls, PastTheEndOfARowTheColumnIsOne) {
+    PrintText(Letters(80));
+    EXPECT_EQ(CursorColumn(), 1);
+    MoveToColumn(1);
+    EXPECT_EQ(CursorColumn(), 1);
+    PrintText("x");
+    EXPECT_EQ(CursorColumn(), 2) << "column 1 of that same row";
+}
+
+TEST_F(ScreenCalls, MoveToColumnOutsideTheRowRaises5AndTheCursorStays) {
+    MoveToColumn(33);
+    for (int Column : {0, 81, -1, 32767}) {
+        EXPECT_EQ(testing::CodeOf([&] { MoveToColumn(Column); }), 5) << Column;
+        EXPECT_EQ(CursorColumn(), 33);
+    }
+}
+
 TEST(VirtualKeys, QueuedKeysAndTheEndOfRedirectedInput) {
-    StartVirtualConsole(OutputMode::Screen, InputMode::Keyboard);
+    testing::StartVirtualConsole(OutputMode::Screen, InputMode::Keyboard);
     EXPECT_EQ(PollKey(), "");
-    QueueKey("a");
-    QueueKey("\x1bOP"); // F1
+    testing::QueueKey("a");
+    testing::QueueKey("\x1bOP"); // F1
     EXPECT_EQ(PollKey(), "a");
     EXPECT_EQ(PollKey(), Text("\0;", 2));
     EXPECT_EQ(PollKey(), "");
 
-    StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
-    QueueInput("xy");
+    testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
+    testing::QueueInput("xy");
     EXPECT_EQ(PollKey(), "x");
     EXPECT_EQ(PollKey(), "y");
     try {
@@ -369,13 +429,14 @@ TEST(VirtualKeys, QueuedKeysAndTheEndOfRedirectedInput) {
     }
 }
 
-TEST(Clock, TimeOfDayOrTheInjectedSource) {
-    const float Now = ClockSeconds();
+TEST(Clock, TimeOfDayInHundredthsAndSinglePrecision) {
+    const float Now = SystemClockSeconds();
     EXPECT_GE(Now, 0.0f);
     EXPECT_LT(Now, 86400.0f);
-    SetClockSource([] { return 12.5f; });
-    EXPECT_EQ(ClockSeconds(), 12.5f);
-    SetClockSource(nullptr);
+    EXPECT_EQ(ClockSecondsOf(0, 0, 0, 0), 0.0f);
+    EXPECT_EQ(ClockSecondsOf(12, 34, 56, 78), static_cast<float>(45296.78));
+    EXPECT_EQ(ClockSecondsOf(23, 59, 59, 99), static_cast<float>(86399.99));
+    EXPECT_LT(ClockSecondsOf(23, 59, 59, 99), 86400.0f);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/clock.hpp"
+#include "console/clock.hpp"
 #include "services/text.hpp"
 
 namespace zank {
@@ -9,11 +9,6 @@ namespace zank {
 enum class OutputMode { Screen, Stream };
 // Keyboard mode: standard input is a terminal. Stream mode: it is redirected.
 enum class InputMode { Keyboard, Stream };
-
-// Every column that the program uses assumes 80 columns, whatever the terminal's width; the
-// rows are the terminal's own, 25 when it cannot say (and in stream mode).
-constexpr int ScreenWidth = 80;
-constexpr int DefaultScreenRows = 25;
 
 // What every phase uses.
 void PrintText(TextView s);
@@ -40,19 +35,5 @@ void WaitForKey();
 // The backends in the modes given, writing to OutputFd and reading from InputFd (a
 // pseudo-terminal, a file or a pipe), without the process-wide signal and exit handlers.
 void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd);
-
-// Test seams: a console whose output and input are in-memory files.
-void StartVirtualConsole(OutputMode Output, InputMode Input);
-// The bytes written so far; taking them empties the store.
-Text TakeStreamOutput();
-// Bytes for PollKey, typed at the keyboard in keyboard mode, or standard input in stream input
-// mode (past them, input has ended).
-void QueueKey(TextView Bytes);
-void QueueInput(TextView Bytes);
-// Window row 1 to ScreenRows() - 1 as 80 character codes (screen mode); a cell never written
-// reads as a blank.
-Text ScreenRowText(int Row);
-int CursorRow();
-int ScreenRows();
 
 } // namespace zank

@@ -1,6 +1,6 @@
-#include "services/key_decoding.hpp"
+#include "console/key_decoding.hpp"
 
-#include "services/code_page.hpp"
+#include "console/code_page.hpp"
 
 namespace zank {
 

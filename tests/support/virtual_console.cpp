@@ -1,16 +1,12 @@
-// A console for tests: the real backends on two in-memory files, one that takes the output
-// and one that holds the input.
+#include "support/virtual_console.hpp"
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/console.hpp"
-
-namespace zank {
+namespace zank::testing {
 
 namespace {
-
-constexpr ErrorCode OutOfMemory = 7;
 
 int OutputFile = -1;
 int InputFile = -1;
@@ -18,7 +14,7 @@ int InputFile = -1;
 int MemoryFile(const char* Name) {
     const int Fd = memfd_create(Name, MFD_CLOEXEC);
     if (Fd < 0)
-        Raise(OutOfMemory);
+        Raise(Fault::OutOfMemory);
     return Fd;
 }
 
@@ -29,7 +25,7 @@ off_t SizeOf(int Fd) {
 
 void Empty(int Fd) {
     if (ftruncate(Fd, 0) != 0 || lseek(Fd, 0, SEEK_SET) != 0)
-        Raise(OutOfMemory);
+        Raise(Fault::OutOfMemory);
 }
 
 } // namespace
@@ -53,15 +49,11 @@ Text TakeStreamOutput() {
     return Bytes;
 }
 
-void QueueKey(TextView Bytes) {
-    QueueInput(Bytes);
-}
-
 // Appended past the bytes already there; the console reads on from where it stands.
 void QueueInput(TextView Bytes) {
     const ssize_t Written = pwrite(InputFile, Bytes.data(), Bytes.size(), SizeOf(InputFile));
     if (Written != static_cast<ssize_t>(Bytes.size()))
-        Raise(OutOfMemory);
+        Raise(Fault::OutOfMemory);
 }
 
-} // namespace zank
+} // namespace zank::testing

@@ -1,4 +1,4 @@
-#include "services/code_page.hpp"
+#include "console/code_page.hpp"
 
 #include <array>
 

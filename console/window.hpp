@@ -1,13 +1,36 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "services/console.hpp"
-#include "services/console_output.hpp"
+#include "console/output_block.hpp"
+#include "services/text.hpp"
 
+// The console's model: the output window in screen mode, the stream column in stream mode.
 namespace zank {
+
+// Every column that the program uses assumes 80 columns, whatever the terminal's width; the
+// rows are the terminal's own, 25 when it cannot say (and in stream mode).
+constexpr int ScreenWidth = 80;
+constexpr int DefaultScreenRows = 25;
+// The column after a character was written into the row's last column: no columns are left,
+// and the next character or line end goes to the next row first.
+constexpr int PastEnd = ScreenWidth + 1;
+constexpr int TabWidth = 8;
+// The first code that is one more character everywhere: the bytes below it may act.
+constexpr unsigned char FirstPlainCode = 32;
+
+// The fit rule: a text longer than the columns left on its row starts on the next row, unless
+// it stands at column 1 already. Past the end of a row (the stream column runs on past it) no
+// columns are left.
+constexpr std::size_t ColumnsLeft(int Column) {
+    return Column < PastEnd ? static_cast<std::size_t>(PastEnd - Column) : 0;
+}
+constexpr bool StartsOnNextRow(int Column, std::size_t Length) {
+    return Column != 1 && Length > ColumnsLeft(Column);
+}
 
 // A window cell holds the character code written there, or ForeignCell: whatever the
 // terminal showed there before the program started.
@@ -21,10 +44,6 @@ inline constexpr WindowRow ForeignRow = [] {
     Row.fill(ForeignCell);
     return Row;
 }();
-
-// The column after a character was written into the row's last column: no columns are left,
-// and the next character or line end goes to the next row first.
-constexpr int PastEnd = ScreenWidth + 1;
 
 // The output window of the console: rows 1 to LastRow of the screen, the screen's last row
 // (LastRow + 1) left out; its rows and cursor, changed by every call at once.
@@ -48,21 +67,18 @@ void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartC
 // The window goes on from row StartRow of the screen: the cursor's row goes there, with what it
 // holds, and every other row is the terminal's again.
 void MoveWindowTo(ConsoleWindow& Window, int StartRow);
+
+// A text at the cursor under the fit rule; its characters by the line-wrap rule.
+void PrintWindowText(ConsoleWindow& Window, TextView s);
 // The line-wrap rule: a control character acts, any other is placed at the cursor.
 void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code);
-// A text without control bytes that fits into the rest of the row, at once; false otherwise.
-inline bool WritePlainWindowText(ConsoleWindow& Window, TextView s) {
-    if (Window.Column == PastEnd ||
-        static_cast<std::size_t>(ScreenWidth - Window.Column + 1) < s.size() ||
-        HoldsByteBelow(s, FirstPlainCode))
-        return false;
-    Cell* const Cells = Window.Rows[Window.Row - 1].data() + Window.Column - 1;
-    for (std::size_t At = 0; At < s.size(); ++At)
-        Cells[At] = static_cast<unsigned char>(s[At]);
-    Window.Column += static_cast<int>(s.size());
-    Window.Changed = true;
-    return true;
-}
 void WindowLineEnd(ConsoleWindow& Window);
+// A line end unless the cursor stands at column 1 of a row that the program left empty.
+void StartFreshRow(ConsoleWindow& Window);
+
+// The redirected standard output: every character one byte, every line end CR LF. The stream
+// column stands in for the cursor column in the fit rule.
+void PrintStreamText(OutputBlock& Block, int& StreamColumn, TextView s);
+void WriteStreamCharacter(OutputBlock& Block, int& StreamColumn, unsigned char Code);
 
 } // namespace zank
