@@ -1,6 +1,6 @@
 // The real binary writing to a reader that never reads, a pipe or a terminal, and a signal
-// that ends it meanwhile: the run ends by that signal in a moment (well within the bound
-// here, which only guards against a hang), and leaves the terminal in the mode it found.
+// that ends it meanwhile: the run ends by that signal within two seconds, whatever its writes
+// do, and leaves the terminal in the mode it found.
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -22,6 +22,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto HangBound = 30s;
+// An ending signal ends the run within about a second; this leaves room for a loaded machine.
+constexpr auto EndBound = 2s;
 
 // Lines that begin with tabs: a snippet of them shown at a column of the status row runs past
 // the row's end, so in a terminal nearly every snippet scrolls the window, and the terminal
@@ -59,17 +61,19 @@ bool AwaitStall(int ReaderSide, pid_t Child) {
     return false;
 }
 
-// The child's wait status once it has ended; a child that outlives the bound is killed.
-int AwaitEnd(pid_t Child) {
+// Sends Signal and gives the child's wait status once it has ended; a child that outlives the
+// end's bound is killed.
+int EndBy(pid_t Child, int Signal) {
     int WaitStatus = 0;
-    for (auto Deadline = Clock::now() + HangBound; Clock::now() < Deadline;) {
+    kill(Child, Signal);
+    for (auto Deadline = Clock::now() + EndBound; Clock::now() < Deadline;) {
         if (waitpid(Child, &WaitStatus, WNOHANG) == Child)
             return WaitStatus;
         std::this_thread::sleep_for(10ms);
     }
     kill(Child, SIGKILL);
     waitpid(Child, &WaitStatus, 0);
-    ADD_FAILURE() << "the run did not end by its signal within the bound";
+    ADD_FAILURE() << "the run did not end by its signal within two seconds";
     return WaitStatus;
 }
 
@@ -100,8 +104,7 @@ TEST_P(StalledReader, APipeThatIsNeverRead) {
     }
     close(Pipe[1]);
     EXPECT_TRUE(AwaitStall(Pipe[0], Child)) << "the run ended or the pipe never filled";
-    kill(Child, GetParam());
-    ExpectEndBy(AwaitEnd(Child), GetParam());
+    ExpectEndBy(EndBy(Child, GetParam()), GetParam());
     close(Pipe[0]);
 }
 
@@ -109,8 +112,7 @@ TEST_P(StalledReader, ATerminalThatIsNeverRead) {
     PtySession Session({"tags.txt", "out.txt"}, Dir.Path);
     EXPECT_TRUE(AwaitStall(Session.Master, Session.Child))
         << "the run ended or the terminal never filled";
-    kill(Session.Child, GetParam());
-    const int WaitStatus = AwaitEnd(Session.Child);
+    const int WaitStatus = EndBy(Session.Child, GetParam());
     Session.Child = -1;
     ExpectEndBy(WaitStatus, GetParam());
     EXPECT_TRUE(SameMode(Session.Mode(), Session.Before));
