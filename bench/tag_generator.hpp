@@ -112,4 +112,35 @@ inline std::string MakeTagFile(int Lines, std::uint64_t Seed = 1994) {
     return File;
 }
 
+// A tagline shaped like those of real tag files: most of 30 to 80 bytes (about 50 on the
+// average), a few shorter, one in a hundred led by "... ", one in two hundred with a byte from
+// 128 to 255; its first words from the whole vocabulary, so that keys are many and runs short.
+inline std::string MakeRealisticLine(GeneratorState& State) {
+    std::string Line = Draw(State, 100) == 0 ? "... " : "";
+    std::string First = Draw(State, 2) == 0 ? PickWord(State, Openings) : PickWord(State, Words);
+    First[0] = First[0] >= 'a' && First[0] <= 'z' ? static_cast<char>(First[0] - 32) : First[0];
+    Line += First;
+    const std::size_t Target =
+        Draw(State, 10) == 0 ? 12 + Draw(State, 18) : 30 + (Draw(State, 51) + Draw(State, 51)) / 2;
+    while (Line.size() < Target)
+        Line.append(" ").append(PickWord(State, Words));
+    Line.resize(Target);
+    if (Draw(State, 200) == 0)
+        Line[Line.size() / 2] = "\x82\x8A\x94\xE1\x9B\xAB"[Draw(State, 6)];
+    return Line + PickWord(State, Endings);
+}
+
+// A tag file of Lines realistic taglines, each ended by CR LF; about one in twenty is a copy.
+inline std::string MakeRealisticTagFile(int Lines, std::uint64_t Seed = 1317) {
+    GeneratorState State{Seed};
+    std::vector<std::string> Made;
+    std::string File;
+    for (int Line = 0; Line < Lines; ++Line) {
+        Made.push_back(Made.size() > 50 && Draw(State, 100) < 5 ? CopyLine(State, Made)
+                                                                : MakeRealisticLine(State));
+        File += Made.back() + "\r\n";
+    }
+    return File;
+}
+
 } // namespace zank::bench

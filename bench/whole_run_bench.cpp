@@ -1,4 +1,5 @@
-// Whole runs of zank on generated tag files of 1,000, 5,000 and 25,000 lines: in stream mode
+// Whole runs of zank on generated tag files of 1,000, 5,000 and 25,000 lines, and of 25,000
+// lines shaped like real taglines: in stream mode
 // (standard output to a file) and in screen mode (on a pseudo-terminal whose reader drains
 // the output as a terminal does), beside LC_ALL=C sort -f -u of the same file and cat of it
 // to /dev/null. For each command: the median wall and CPU time of several runs, the peak
@@ -8,6 +9,9 @@
 // in stream mode writing to memory.
 //
 //   build/bench/whole_run_bench [path to zank] [runs] [sizes...]
+//
+// A size is a number of lines, or real:N for N lines shaped like real taglines (most of 30 to
+// 80 bytes); without sizes: 1000, 5000, 25000 and real:25000.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -374,14 +378,32 @@ void MeasurePhases(const std::string& Directory, int Runs) {
     fs::remove(Directory + "/phases.out");
 }
 
-bool MeasureSize(const std::string& Zank, const std::string& Root, int Lines, int Runs,
+// A file to measure: its lines, and whether they are shaped like real taglines or made to
+// reach every corner (long lines, many marks, one key of more than a group's lines).
+struct FileShape {
+    int Lines = 0;
+    bool Realistic = false;
+};
+
+// "25000" or "real:25000".
+FileShape ShapeOf(const std::string& Word) {
+    const std::string Real = "real:";
+    if (Word.rfind(Real, 0) == 0)
+        return {std::atoi(Word.c_str() + Real.size()), true};
+    return {std::atoi(Word.c_str()), false};
+}
+
+bool MeasureSize(const std::string& Zank, const std::string& Root, FileShape Shape, int Runs,
                  bool Strace) {
-    const std::string Directory = Root + "/" + std::to_string(Lines);
+    const int Lines = Shape.Lines;
+    const std::string Directory =
+        Root + "/" + (Shape.Realistic ? "real-" : "") + std::to_string(Lines);
     fs::create_directories(Directory);
     {
-        const std::string File = zank::bench::MakeTagFile(Lines);
+        const std::string File = Shape.Realistic ? zank::bench::MakeRealisticTagFile(Lines)
+                                                 : zank::bench::MakeTagFile(Lines);
         WriteFile(Directory + "/tags.txt", File);
-        std::printf("\n== %d lines: ", Lines);
+        std::printf("\n== %d %slines: ", Lines, Shape.Realistic ? "realistic " : "");
         DescribeFile(File, Lines);
     }
     const std::string Console = Directory + "/console.txt";
@@ -418,17 +440,17 @@ int main(int argc, char** argv) {
         argc > 1 ? fs::absolute(argv[1]).string()
                  : (fs::absolute(argv[0]).parent_path().parent_path() / "zank").string();
     const int Runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    std::vector<int> Sizes;
+    std::vector<FileShape> Sizes;
     for (int At = 3; At < argc; ++At)
-        Sizes.push_back(std::atoi(argv[At]));
+        Sizes.push_back(ShapeOf(argv[At]));
     if (Sizes.empty())
-        Sizes = {1000, 5000, 25000};
+        Sizes = {{1000}, {5000}, {25000}, {25000, true}};
     const bool Strace = HaveStrace();
     const TempDir Root;
     std::printf("zank: %s%s\n", Zank.c_str(),
                 Strace ? "" : " (strace is not installed: no call counts)");
     bool Succeeded = true;
-    for (const int Lines : Sizes)
-        Succeeded = MeasureSize(Zank, Root.Path, Lines, Runs, Strace) && Succeeded;
+    for (const FileShape& Shape : Sizes)
+        Succeeded = MeasureSize(Zank, Root.Path, Shape, Runs, Strace) && Succeeded;
     return Succeeded ? 0 : 1;
 }

@@ -206,6 +206,7 @@ void InstallProcessHandlers() {
 
 // Out of line: the count that leads here is part of every common call.
 [[gnu::noinline]] void RefreshWhenDue() {
+    ConsoleCall Call;
     Console.CallsBeforeClock = CallsBetweenClockReads;
     if (MonotonicNanoseconds() - Console.LastRefresh >= RefreshInterval)
         SendOwed();
@@ -224,6 +225,41 @@ void WriteText(TextView s) {
         PrintStreamText(Console.Block, Console.StreamColumn, s);
     else
         PrintWindowText(Console.Window, s);
+}
+
+bool PlaceTextAtOnce(TextView s) {
+    if (Console.Output == OutputMode::Stream)
+        return PlaceStreamTextAtOnce(Console.Block, Console.StreamColumn, s);
+    return PlaceWindowTextAtOnce(Console.Window, s);
+}
+
+// The general path, out of line, so that the common one stays small.
+[[gnu::noinline]] void PrintCarefully(TextView s) {
+    ConsoleCall Call;
+    LeaveKeyMode();
+    WriteText(s);
+    KeepDisplayCurrent();
+}
+
+bool InRow(int Column) {
+    return Column >= 1 && Column <= ScreenWidth;
+}
+
+void PlaceCursorColumn(int Column) {
+    Console.Window.Column = Column;
+    if (DrivesTerminal()) {
+        Console.Window.Changed = true;
+        KeepDisplayCurrent();
+    }
+}
+
+[[gnu::noinline]] void MoveCarefully(int Column) {
+    ConsoleCall Call;
+    if (!InRow(Column))
+        Raise(Fault::IllegalFunctionCall);
+    if (DrivesTerminal())
+        LeaveKeyMode();
+    PlaceCursorColumn(Column);
 }
 
 void LineEnd() {
@@ -246,12 +282,16 @@ void LineEnd() {
 
 } // namespace
 
+// A plain text that fits, when nothing is owed first (a recorded signal, the keyboard mode to
+// leave), goes into the window or the block at once: that is every progress field, hundreds of
+// thousands a run.
 void PrintText(TextView s) {
     if (s.empty())
         return;
-    ConsoleCall Call;
-    LeaveKeyMode();
-    WriteText(s);
+    if (SignalsRecorded || InKeyMode() || !PlaceTextAtOnce(s)) {
+        PrintCarefully(s);
+        return;
+    }
     KeepDisplayCurrent();
 }
 
@@ -283,15 +323,11 @@ int CursorColumn() {
 }
 
 void MoveToColumn(int Column) {
-    ConsoleCall Call;
-    if (Column < 1 || Column > ScreenWidth)
-        Raise(Fault::IllegalFunctionCall);
-    Console.Window.Column = Column;
-    if (DrivesTerminal()) {
-        LeaveKeyMode();
-        Console.Window.Changed = true;
-        KeepDisplayCurrent();
+    if (SignalsRecorded || !InRow(Column) || (DrivesTerminal() && InKeyMode())) {
+        MoveCarefully(Column);
+        return;
     }
+    PlaceCursorColumn(Column);
 }
 
 // The read itself is outside the call, so a signal that comes while it waits is acted on at

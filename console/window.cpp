@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "services/word_bytes.hpp"
-
 namespace zank {
 
 namespace {
@@ -27,16 +25,6 @@ void PlaceGlyph(ConsoleWindow& Window, unsigned char Code) {
         WindowLineEnd(Window);
     Window.Rows[Window.Row - 1][Window.Column - 1] = Code;
     ++Window.Column;
-    MarkChanged(Window);
-}
-
-// Characters without a control byte that the rest of the row holds go in at once; a single
-// line-wrap never happens among them.
-void PlacePlainText(ConsoleWindow& Window, TextView s) {
-    Cell* const Cells = Window.Rows[Window.Row - 1].data() + Window.Column - 1;
-    for (std::size_t At = 0; At < s.size(); ++At)
-        Cells[At] = static_cast<unsigned char>(s[At]);
-    Window.Column += static_cast<int>(s.size());
     MarkChanged(Window);
 }
 
@@ -73,16 +61,6 @@ void AdvanceStreamColumn(int& StreamColumn, std::size_t Count) {
             static_cast<int>(std::min<std::size_t>(StreamColumn + Count, StreamColumnCap));
 }
 
-// A text without control bytes goes into the block at once when the block has room for it.
-bool PlacePlainStreamText(OutputBlock& Block, int& StreamColumn, TextView s) {
-    if (Block.Length + s.size() > OutputBlock::Size || HoldsByteBelow(s, FirstPlainCode))
-        return false;
-    CopyBytes(Block.Bytes.data() + Block.Length, s);
-    Block.Length += s.size();
-    AdvanceStreamColumn(StreamColumn, s.size());
-    return true;
-}
-
 bool RowLeftEmpty(const WindowRow& Row) {
     return std::all_of(Row.begin(), Row.end(),
                        [](Cell Code) { return Code == BlankCell || Code == ForeignCell; });
@@ -117,10 +95,8 @@ void PrintWindowText(ConsoleWindow& Window, TextView s) {
         return;
     if (StartsOnNextRow(Window.Column, s.size()))
         WindowLineEnd(Window);
-    if (s.size() <= ColumnsLeft(Window.Column) && !HoldsByteBelow(s, FirstPlainCode)) {
-        PlacePlainText(Window, s);
+    if (PlaceWindowTextAtOnce(Window, s))
         return;
-    }
     for (const char Code : s)
         WriteWindowCharacter(Window, static_cast<unsigned char>(Code));
 }
@@ -144,11 +120,14 @@ void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code) {
     case 7:
         Window.PendingBell = true;
         break;
-    case 9:
-        do
+    case 9: {
+        if (Window.Column == PastEnd)
+            WindowLineEnd(Window);
+        const int Stop = NextTabStop(Window.Column);
+        while (Window.Column < Stop)
             PlaceGlyph(Window, ' ');
-        while ((Window.Column - 1) % TabWidth != 0);
         break;
+    }
     case 10:
     case 13:
         WindowLineEnd(Window);
@@ -186,7 +165,7 @@ void PrintStreamText(OutputBlock& Block, int& StreamColumn, TextView s) {
         return;
     if (StartsOnNextRow(StreamColumn, s.size()))
         WriteStreamCharacter(Block, StreamColumn, 13);
-    if (PlacePlainStreamText(Block, StreamColumn, s))
+    if (PlaceStreamTextAtOnce(Block, StreamColumn, s))
         return;
     for (const char Code : s)
         WriteStreamCharacter(Block, StreamColumn, static_cast<unsigned char>(Code));
@@ -200,7 +179,7 @@ void WriteStreamCharacter(OutputBlock& Block, int& StreamColumn, unsigned char C
     }
     EmitByte(Block, static_cast<char>(Code));
     if (Code == 9)
-        StreamColumn = (StreamColumn - 1) / TabWidth * TabWidth + TabWidth + 1;
+        StreamColumn = std::min(NextTabStop(StreamColumn), StreamColumnCap);
     else if (Code == 11 || Code == 12)
         StreamColumn = 1;
     else

@@ -7,6 +7,7 @@
 
 #include "console/output_block.hpp"
 #include "services/text.hpp"
+#include "services/word_bytes.hpp"
 
 // The console's model: the output window in screen mode, the stream column in stream mode.
 namespace zank {
@@ -19,17 +20,22 @@ constexpr int DefaultScreenRows = 25;
 // and the next character or line end goes to the next row first.
 constexpr int PastEnd = ScreenWidth + 1;
 constexpr int TabWidth = 8;
+// A tab takes the column to the next one that is 1 more than a multiple of TabWidth.
+constexpr int NextTabStop(int Column) {
+    return (Column - 1) / TabWidth * TabWidth + TabWidth + 1;
+}
 // The first code that is one more character everywhere: the bytes below it may act.
 constexpr unsigned char FirstPlainCode = 32;
 
-// The fit rule: a text longer than the columns left on its row starts on the next row, unless
-// it stands at column 1 already. Past the end of a row (the stream column runs on past it) no
-// columns are left.
-constexpr std::size_t ColumnsLeft(int Column) {
-    return Column < PastEnd ? static_cast<std::size_t>(PastEnd - Column) : 0;
+// Whether a text of Length characters fits into the rest of the row from Column. Past the end
+// of a row (the stream column runs on past it) no columns are left.
+constexpr bool FitsRow(int Column, std::size_t Length) {
+    return Column <= PastEnd && Length <= static_cast<std::size_t>(PastEnd - Column);
 }
+// The fit rule: a text that does not fit into the rest of its row starts on the next row,
+// unless it stands at column 1 already.
 constexpr bool StartsOnNextRow(int Column, std::size_t Length) {
-    return Column != 1 && Length > ColumnsLeft(Column);
+    return Column != 1 && !FitsRow(Column, Length);
 }
 
 // A window cell holds the character code written there, or ForeignCell: whatever the
@@ -70,6 +76,18 @@ void MoveWindowTo(ConsoleWindow& Window, int StartRow);
 
 // A text at the cursor under the fit rule; its characters by the line-wrap rule.
 void PrintWindowText(ConsoleWindow& Window, TextView s);
+// The common case of PrintWindowText, at once: a text without control bytes that fits into the
+// rest of the row. False, for any other text, leaves the window as it was.
+inline bool PlaceWindowTextAtOnce(ConsoleWindow& Window, TextView s) {
+    if (!FitsRow(Window.Column, s.size()) || HoldsByteBelow(s, FirstPlainCode))
+        return false;
+    Cell* const Cells = Window.Rows[Window.Row - 1].data() + Window.Column - 1;
+    for (std::size_t At = 0; At < s.size(); ++At)
+        Cells[At] = static_cast<unsigned char>(s[At]);
+    Window.Column += static_cast<int>(s.size());
+    Window.Changed = true;
+    return true;
+}
 // The line-wrap rule: a control character acts, any other is placed at the cursor.
 void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code);
 void WindowLineEnd(ConsoleWindow& Window);
@@ -79,6 +97,17 @@ void StartFreshRow(ConsoleWindow& Window);
 // The redirected standard output: every character one byte, every line end CR LF. The stream
 // column stands in for the cursor column in the fit rule.
 void PrintStreamText(OutputBlock& Block, int& StreamColumn, TextView s);
+// The common case of PrintStreamText, at once: a text without control bytes that fits into the
+// rest of the row and the block. False, for any other text, leaves both as they were.
+inline bool PlaceStreamTextAtOnce(OutputBlock& Block, int& StreamColumn, TextView s) {
+    if (!FitsRow(StreamColumn, s.size()) || Block.Length + s.size() > OutputBlock::Size ||
+        HoldsByteBelow(s, FirstPlainCode))
+        return false;
+    CopyBytes(Block.Bytes.data() + Block.Length, s);
+    Block.Length += s.size();
+    StreamColumn += static_cast<int>(s.size());
+    return true;
+}
 void WriteStreamCharacter(OutputBlock& Block, int& StreamColumn, unsigned char Code);
 
 } // namespace zank
