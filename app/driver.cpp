@@ -6,8 +6,8 @@
 #include "app/closing_report.hpp"
 #include "app/error_trap.hpp"
 #include "app/usage_screen.hpp"
-#include "index/index_pass.hpp"
 #include "console/console.hpp"
+#include "index/index_pass.hpp"
 #include "services/files.hpp"
 #include "sort/group_pass.hpp"
 #include "sort/key_sort.hpp"
@@ -26,7 +26,10 @@ void ShowBanner(const RunState& Run) {
     PrintLine(" Quorvane");
 }
 
+// Opening may wait (an output file that is a FIFO waits for its reader): what the console
+// owes is shown first.
 void OpenBothFiles(const RunState& Run) {
+    UpdateDisplay();
     OpenFile(Run.InputFileName, TagChannel, FileMode::LineInput);
     OpenFile(Run.OutputFileName, OutputChannel, FileMode::LineOutput);
 }
@@ -116,7 +119,11 @@ void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
         CreateTables(Run.Tables);
         const Text Typed = TypedTail(Arguments);
         Run.CommandTail = UpperCase(Typed);
-        if (IsHelpRequest(Run.CommandTail) || IsLongOption(Typed, "--help"))
+        if (IsLongOption(Typed, "--help")) {
+            PrintUsageText();
+            throw ProcessEnd{0}; // no wait, no prompt and no report: a Unix tool's help
+        }
+        if (IsHelpRequest(Run.CommandTail))
             ShowUsage();
         else if (IsLongOption(Typed, "--version"))
             throw ProcessEnd{0}; // the banner is the version; no report follows it
@@ -125,8 +132,11 @@ void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
     });
 }
 
+// --help and --version need no keyboard: the terminal's mode is left as it is.
 int RunProgram(const std::vector<Text>& Arguments) {
-    StartConsole();
+    const Text Typed = TypedTail(Arguments);
+    const bool OutputOnly = IsLongOption(Typed, "--help") || IsLongOption(Typed, "--version");
+    StartConsole(OutputOnly ? ConsoleUse::OutputOnly : ConsoleUse::Dialogue);
     RunState Run;
     int Status = 0;
     try {

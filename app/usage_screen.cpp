@@ -17,6 +17,8 @@ void PrintQuoted(TextView Quoted) {
     PrintText(QuotationMark);
 }
 
+} // namespace
+
 void PrintUsageText() {
     PrintLine("");
     PrintLine("Useage:");
@@ -42,6 +44,8 @@ void PrintUsageText() {
     PrintQuoted("... ");
     PrintLine(".");
 }
+
+namespace {
 
 // The deadline lies at most WaitSeconds ahead, so a reading more than half a day before it
 // is one after midnight.

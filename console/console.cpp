@@ -1,9 +1,10 @@
-// The console: a model of the output window that every call changes at once, and two
-// backends. A terminal is refreshed from the model at display rate, sending only what changed;
-// a redirected standard output gets the bytes themselves, in large blocks.
+// The console: a model of the output window that every call changes at once, and its backends.
+// A terminal is refreshed from the model at display rate, sending only what changed; a
+// redirected standard output gets the bytes themselves, in large blocks.
 #include "console/console.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "console/clock.hpp"
 #include "console/keyboard.hpp"
 #include "console/output_block.hpp"
+#include "console/plain_refresh.hpp"
 #include "console/signals.hpp"
 #include "console/terminal_modes.hpp"
 #include "console/terminal_refresh.hpp"
@@ -29,11 +31,14 @@ constexpr int FewestScreenRows = 3; // a window of two rows and the last row
 struct ConsoleState {
     OutputMode Output = OutputMode::Stream;
     InputMode Input = InputMode::Stream;
+    bool Plain = false;      // a terminal without cursor sequences
+    bool Foreground = false; // the keyboard's terminal is this process's, as last seen
 
     int ScreenRows = DefaultScreenRows;
     ConsoleWindow Window;
     int StreamColumn = 1;
     TerminalView Shown;
+    PlainView ShownPlain;
     long long LastRefresh = 0;
     int CallsBeforeClock = CallsBetweenClockReads;
     OutputBlock Block;
@@ -42,6 +47,7 @@ struct ConsoleState {
     // Console calls in progress, and the acting on a signal: the state is not whole meanwhile.
     int CallDepth = 0;
     bool Acting = false;
+    bool Ending = false;
 };
 
 ConsoleState Console;
@@ -67,11 +73,29 @@ struct ConsoleCall {
 
 // ---- The terminal ----
 
-int TerminalRows(int Fd) {
+winsize TerminalSize(int Fd) {
     winsize Size{};
-    if (ioctl(Fd, TIOCGWINSZ, &Size) != 0 || Size.ws_row == 0)
+    if (ioctl(Fd, TIOCGWINSZ, &Size) != 0)
+        Size = winsize{};
+    return Size;
+}
+
+int ScreenRowsOf(const winsize& Size) {
+    if (Size.ws_row == 0)
         return DefaultScreenRows;
     return Size.ws_row < FewestScreenRows ? FewestScreenRows : Size.ws_row;
+}
+
+// A terminal narrower than 80 columns breaks the rows itself; the window's rows break where it
+// does, down to the width that the status row needs.
+int WindowWidthOf(const winsize& Size) {
+    return Size.ws_col >= NarrowestWindow && Size.ws_col < ScreenWidth ? Size.ws_col : ScreenWidth;
+}
+
+// A terminal that knows no cursor sequences says so by its name.
+bool PlainTerminal() {
+    const char* const Name = std::getenv("TERM");
+    return Name == nullptr || *Name == '\0' || std::strcmp(Name, "dumb") == 0;
 }
 
 bool SameTerminal(int OutputFd, int InputFd) {
@@ -86,14 +110,24 @@ bool SameTerminal(int OutputFd, int InputFd) {
 void FindTerminalCursor(int& Row, int& Column) {
     Row = Console.ScreenRows;
     Column = 1;
-    if (Console.Input == InputMode::Keyboard && SameTerminal(Console.Block.Fd, Console.Keys.Fd) &&
+    if (!Console.Plain && Console.Input == InputMode::Keyboard &&
+        SameTerminal(Console.Block.Fd, Console.Keys.Fd) &&
         AskCursorPosition(Console.Block.Fd, Console.Keys, Row, Column))
         Row = Row < Console.ScreenRows ? Row : Console.ScreenRows;
 }
 
+void StartView(int Row, int Column) {
+    if (Console.Plain)
+        StartPlainView(Console.ShownPlain, Console.Window);
+    else
+        StartTerminalView(Console.Shown, Console.Window, Row, Column);
+}
+
 // Everything the console owes goes to the terminal or the stream now.
 void SendOwed() {
-    if (DrivesTerminal())
+    if (DrivesTerminal() && Console.Plain)
+        RefreshPlainTerminal(Console.Window, Console.ShownPlain, Console.Block);
+    else if (DrivesTerminal())
         RefreshTerminal(Console.Window, Console.Shown, Console.Block);
     WriteBlock(Console.Block);
     Console.LastRefresh = MonotonicNanoseconds();
@@ -107,25 +141,43 @@ void TakeTerminalAgain() {
     FindTerminalCursor(Row, Column);
     MoveWindowTo(Console.Window, Row);
     const bool RegionUsed = Console.Shown.RegionUsed;
-    StartTerminalView(Console.Shown, Console.Window, Row, Column);
+    StartView(Row, Column);
     Console.Shown.RegionUsed = RegionUsed;
     SendOwed();
 }
 
-// The way out: what is owed, the scroll region reset, the keys typed ahead and not taken
-// back in the terminal's queue (while it does not echo them), and the terminal's mode as found.
+// The terminal is this process's again when a shell has brought it to the foreground, which
+// no signal says when the process was not stopped (a job started in the background): it is
+// taken as at a start.
+void NoticeForeground() {
+    if (!TerminalAdopted() || Console.Foreground == InForeground())
+        return;
+    Console.Foreground = !Console.Foreground;
+    if (!Console.Foreground)
+        return;
+    ApplyConsoleMode();
+    if (DrivesTerminal())
+        TakeTerminalAgain();
+}
+
+// The way out: what is owed, the scroll region reset, an answer that the terminal still owes
+// waited for, what was read and not taken given back, and the terminal's mode as found.
 void SendEverything() {
     SendOwed();
-    if (DrivesTerminal()) {
+    if (DrivesTerminal() && !Console.Plain) {
         ResetScrollRegion(Console.Window, Console.Shown, Console.Block);
         WriteBlock(Console.Block);
     }
-    GiveBackKeys(Console.Keys);
+    LeaveKeyInput(Console.Keys,
+                  Console.Ending ? MonotonicNanoseconds() : OwedAnswersDeadline(Console.Keys));
     RestoreTerminalMode();
 }
 
 void SendRowsBeforeScroll() {
-    SendBeforeScroll(Console.Window, Console.Shown, Console.Block);
+    if (Console.Plain)
+        SendPlainBeforeScroll(Console.Window, Console.ShownPlain, Console.Block);
+    else
+        SendBeforeScroll(Console.Window, Console.Shown, Console.Block);
 }
 
 // ---- Signals ----
@@ -134,6 +186,7 @@ void SendRowsBeforeScroll() {
 // shell's word, within the time that the end allows; then the process ends by the signal.
 [[noreturn]] void EndBySignal(int Signal) {
     Console.Acting = true;
+    Console.Ending = true;
     StartEndingWatch(Signal);
     if (DrivesTerminal())
         StartFreshRow(Console.Window);
@@ -142,11 +195,13 @@ void SendRowsBeforeScroll() {
 }
 
 // Ctrl-Z: the terminal as found while the shell has it, then the stop; when the process goes
-// on, the console's mode again, and the screen taken as it then stands.
+// on, the console's mode again, and the screen taken as it then stands. Where nobody carries
+// the stop out, the run goes on at once in its mode.
 void StopForTheShell() {
     SendOwed();
     LendTerminal();
     const bool WentOn = StopByDefault();
+    Console.Foreground = InForeground();
     ApplyConsoleMode();
     if (WentOn && DrivesTerminal())
         TakeTerminalAgain();
@@ -154,6 +209,7 @@ void StopForTheShell() {
 
 // A process stopped by other means, and going on.
 void GoOnAfterStop() {
+    Console.Foreground = InForeground();
     ApplyConsoleMode();
     if (DrivesTerminal())
         TakeTerminalAgain();
@@ -180,36 +236,16 @@ bool ActOnSignals() {
     return true;
 }
 
-// ---- The process's way out ----
-
-void OnExit() {
-    SendEverything();
-}
-
-[[noreturn]] void OnTerminate() {
-    SendEverything();
-    std::abort();
-}
-
-void InstallProcessHandlers() {
-    SetSignalAction(ActOnSignals);
-    InstallEndingHandlers();
-    static bool Registered = false;
-    if (!Registered) {
-        std::atexit(OnExit);
-        std::set_terminate(OnTerminate);
-        Registered = true;
-    }
-}
-
 // ---- Writing ----
 
 // Out of line: the count that leads here is part of every common call.
 [[gnu::noinline]] void RefreshWhenDue() {
     ConsoleCall Call;
     Console.CallsBeforeClock = CallsBetweenClockReads;
-    if (MonotonicNanoseconds() - Console.LastRefresh >= RefreshInterval)
-        SendOwed();
+    if (MonotonicNanoseconds() - Console.LastRefresh < RefreshInterval)
+        return;
+    NoticeForeground();
+    SendOwed();
 }
 
 // The display is brought up to date at display rate. The calls that rewrite a progress field
@@ -217,6 +253,16 @@ void InstallProcessHandlers() {
 void KeepDisplayCurrent() {
     if (--Console.CallsBeforeClock <= 0)
         RefreshWhenDue();
+}
+
+// Before a system call that may wait or take long, outside the console's own calls: the
+// recorded signals are acted on, and the display is brought up to date when that is due.
+bool BeforeSystemCall() {
+    if (SignalsRecorded || Console.CallDepth > 0 || Console.Acting)
+        return ActOnSignals();
+    Console.CallsBeforeClock = 0;
+    KeepDisplayCurrent();
+    return true;
 }
 
 // The one write path: the fit rule, then the characters, in the window or the stream.
@@ -242,7 +288,7 @@ bool PlaceTextAtOnce(TextView s) {
 }
 
 bool InRow(int Column) {
-    return Column >= 1 && Column <= ScreenWidth;
+    return Column >= 1 && Column <= Console.Window.Width;
 }
 
 void PlaceCursorColumn(int Column) {
@@ -278,6 +324,41 @@ void LineEnd() {
         SendOwed();
     }
     throw ProcessEnd{0};
+}
+
+Text TakeStreamKey() {
+    char Byte;
+    switch (TakeStreamByte(Console.Keys, Byte)) {
+    case StreamByte::Taken:
+        return Text(1, Byte);
+    case StreamByte::NoneYet:
+        return Text();
+    case StreamByte::Ended:
+        break;
+    }
+    EndOfInput();
+}
+
+// ---- The process's way out ----
+
+void OnExit() {
+    SendEverything();
+}
+
+[[noreturn]] void OnTerminate() {
+    SendEverything();
+    std::abort();
+}
+
+void InstallProcessHandlers() {
+    SetBeforeSystemCall(BeforeSystemCall);
+    InstallEndingHandlers();
+    static bool Registered = false;
+    if (!Registered) {
+        std::atexit(OnExit);
+        std::set_terminate(OnTerminate);
+        Registered = true;
+    }
 }
 
 } // namespace
@@ -319,7 +400,8 @@ void PrintNumber(int v) {
 }
 
 int CursorColumn() {
-    return Console.Window.Column == PastEnd ? 1 : Console.Window.Column;
+    const int Column = Console.Window.Column;
+    return Column == ColumnPastEnd(Console.Window) ? 1 : Column;
 }
 
 void MoveToColumn(int Column) {
@@ -335,6 +417,7 @@ void MoveToColumn(int Column) {
 Text PollKey() {
     {
         ConsoleCall Call;
+        NoticeForeground();
         // Keyboard mode comes before the owed output, so a key pressed as soon as a prompt
         // shows is not echoed.
         if (Console.Input == InputMode::Keyboard)
@@ -343,16 +426,17 @@ Text PollKey() {
     }
     if (Console.Input == InputMode::Keyboard)
         return TakeTerminalKey(Console.Keys);
-    char Byte;
-    if (!TakeStreamByte(Console.Keys, Byte))
-        EndOfInput(); // a read that signals keep interrupting counts as the end of the input
-    return Text(1, Byte);
+    return TakeStreamKey();
 }
 
-void StartConsole() {
+void StartConsole(ConsoleUse Use) {
     InstallProcessHandlers();
-    StartConsoleOn(isatty(1) ? OutputMode::Screen : OutputMode::Stream,
-                   isatty(0) ? InputMode::Keyboard : InputMode::Stream, 1, 0);
+    const bool Screen = isatty(1);
+    if (Use == ConsoleUse::OutputOnly)
+        StartConsoleOn(Screen ? OutputMode::Screen : OutputMode::Stream, InputMode::Stream, 1, -1);
+    else
+        StartConsoleOn(Screen ? OutputMode::Screen : OutputMode::Stream,
+                       isatty(0) ? InputMode::Keyboard : InputMode::Stream, 1, 0);
     if (TerminalAdopted() || DrivesTerminal())
         InstallStopHandlers();
 }
@@ -364,22 +448,31 @@ void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputF
     Console.Block.Fd = OutputFd;
     Console.Block.Length = 0;
     Console.StreamColumn = 1;
+    Console.Ending = false;
     StartKeyInput(Console.Keys, InputFd);
     const bool Screen = Output == OutputMode::Screen;
     const bool Keyboard = Input == InputMode::Keyboard;
+    Console.Plain = Screen && PlainTerminal();
     AdoptTerminal(Keyboard ? InputFd : -1, Screen && Keyboard);
-    Console.ScreenRows = Screen ? TerminalRows(OutputFd) : DefaultScreenRows;
+    Console.Foreground = InForeground();
+    const winsize Size = Screen ? TerminalSize(OutputFd) : winsize{};
+    Console.ScreenRows = ScreenRowsOf(Size);
     int Row = Console.ScreenRows;
     int Column = 1;
     if (Screen)
         FindTerminalCursor(Row, Column);
-    StartWindow(Console.Window, Console.ScreenRows, Row, Column);
+    StartWindow(Console.Window, Console.ScreenRows, Row, Column, WindowWidthOf(Size));
     if (Screen)
         Console.Window.BeforeScroll = SendRowsBeforeScroll;
-    StartTerminalView(Console.Shown, Console.Window, Row, Column);
+    StartView(Row, Column);
     Console.LastRefresh = MonotonicNanoseconds();
     Console.CallsBeforeClock = CallsBetweenClockReads;
     SetHandler(SIGPIPE, SIG_IGN); // a write to a closed pipe is refused instead
+}
+
+void UpdateDisplay() {
+    ConsoleCall Call;
+    SendOwed();
 }
 
 void FlushConsole() {
@@ -396,15 +489,13 @@ InputMode ConsoleInputMode() {
 }
 
 void PauseBriefly(int Milliseconds) {
-    {
-        ConsoleCall Call;
-        SendOwed();
-    }
+    UpdateDisplay();
     SleepMilliseconds(Milliseconds);
 }
 
 // The wait itself is outside any call, so a signal ends or stops the process at once; after a
-// stop the screen is brought up to date where the terminal then stands.
+// stop the screen is brought up to date where the terminal then stands. An answer that the
+// terminal owed is no key.
 void WaitForKey() {
     if (Console.Input == InputMode::Stream) {
         PollKey();
@@ -415,8 +506,9 @@ void WaitForKey() {
         EnterKeyMode();
         SendOwed();
     }
-    if (AwaitKey(Console.Keys))
-        TakeTerminalKey(Console.Keys); // one key; none when the terminal has hung up
+    while (AwaitKey(Console.Keys))
+        if (!TakeTerminalKey(Console.Keys).empty())
+            return; // one key; none when the terminal has hung up
 }
 
 } // namespace zank

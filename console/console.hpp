@@ -20,8 +20,14 @@ void MoveToColumn(int Column);
 // In stream input mode the end of standard input ends the process with status 0.
 Text PollKey();
 
-// Start and end of the process.
-void StartConsole(); // modes fixed here by isatty on standard output and standard input
+// Start and end of the process. The modes are fixed here by isatty on standard output and
+// standard input; a console for output only never reads the keyboard nor touches the terminal's
+// mode.
+enum class ConsoleUse { Dialogue, OutputOnly };
+void StartConsole(ConsoleUse Use = ConsoleUse::Dialogue);
+// Everything the console owes reaches the terminal or the stream now: before a call that may
+// wait, such as opening a file that is a FIFO.
+void UpdateDisplay();
 // Everything the console owes reaches the terminal or the stream now, and the terminal is left
 // in the mode it was found in.
 void FlushConsole();

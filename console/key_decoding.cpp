@@ -135,37 +135,75 @@ Text CharacterKey(TextView Keystroke) {
     return Code < 0 ? ScanKey(NoScanCode) : Text(1, static_cast<char>(Code));
 }
 
-// The decimal number that ends at End (exclusive), read backwards; its first digit's place.
-bool NumberBefore(TextView Bytes, std::size_t End, int& Value, std::size_t& First) {
-    First = End;
-    while (First > 0 && Bytes[First - 1] >= '0' && Bytes[First - 1] <= '9' && End - First < 5)
-        --First;
-    if (First == End)
-        return false;
+bool IsDigit(char Byte) {
+    return Byte >= '0' && Byte <= '9';
+}
+
+// What an answer looks like, one byte after another: its ESC (or not), '[', then a position's
+// row, ';' and column up to 'R', or '?' and the attributes up to 'c'. Reading stops at the first
+// byte that fits no answer.
+struct AnswerScan {
+    TerminalAnswer Answer;
+    bool Broken = false;
+};
+
+constexpr int LongestNumber = 5;
+
+// Reads the digits at Bytes[At...] into Value; false when there are none or too many.
+bool ScanNumber(TextView Bytes, std::size_t& At, int& Value, bool& Ended) {
+    const std::size_t First = At;
     Value = 0;
-    for (std::size_t At = First; At < End; ++At)
-        Value = Value * 10 + (Bytes[At] - '0');
-    return true;
+    while (At < Bytes.size() && IsDigit(Bytes[At]) && At - First < LongestNumber)
+        Value = Value * 10 + (Bytes[At++] - '0');
+    Ended = At == Bytes.size();
+    return At > First || Ended;
+}
+
+AnswerScan ScanAnswer(TextView Bytes) {
+    AnswerScan Scan;
+    std::size_t At = !Bytes.empty() && Bytes[0] == Escape ? 1 : 0;
+    const auto Ends = [&] { return At >= Bytes.size(); };
+    if (Ends())
+        return Scan;
+    if (Bytes[At++] != '[')
+        return Scan.Broken = true, Scan;
+    if (Ends())
+        return Scan;
+    if (Bytes[At] == '?') {
+        ++At;
+        while (!Ends() && (IsDigit(Bytes[At]) || Bytes[At] == ';'))
+            ++At;
+        if (Ends())
+            return Scan;
+        if (Bytes[At] != 'c')
+            return Scan.Broken = true, Scan;
+        Scan.Answer = {AnswerKind::Attributes, At + 1, 0, 0};
+        return Scan;
+    }
+    bool Ended = false;
+    int Row = 0;
+    int Column = 0;
+    if (!ScanNumber(Bytes, At, Row, Ended) || Ended)
+        return Scan.Broken = !Ended, Scan;
+    if (Bytes[At++] != ';')
+        return Scan.Broken = true, Scan;
+    if (!ScanNumber(Bytes, At, Column, Ended) || Ended)
+        return Scan.Broken = !Ended, Scan;
+    if (Bytes[At] != 'R' || Row == 0 || Column == 0)
+        return Scan.Broken = true, Scan;
+    Scan.Answer = {AnswerKind::Position, At + 1, Row, Column};
+    return Scan;
 }
 
 } // namespace
 
-bool EndsWithPositionReport(TextView Bytes, int& Row, int& Column, std::size_t& Start) {
-    if (Bytes.size() < 6 || Bytes.back() != 'R')
-        return false;
-    std::size_t ColumnFirst = 0;
-    std::size_t RowFirst = 0;
-    int ColumnValue = 0;
-    int RowValue = 0;
-    if (!NumberBefore(Bytes, Bytes.size() - 1, ColumnValue, ColumnFirst) || ColumnFirst < 1 ||
-        Bytes[ColumnFirst - 1] != ';' ||
-        !NumberBefore(Bytes, ColumnFirst - 1, RowValue, RowFirst) || RowFirst < 2 ||
-        Bytes[RowFirst - 1] != '[' || Bytes[RowFirst - 2] != Escape)
-        return false;
-    Row = RowValue;
-    Column = ColumnValue;
-    Start = RowFirst - 2;
-    return true;
+TerminalAnswer AnswerAtFront(TextView Bytes) {
+    return ScanAnswer(Bytes).Answer;
+}
+
+bool BeginsAnswer(TextView Bytes) {
+    const AnswerScan Scan = ScanAnswer(Bytes);
+    return !Bytes.empty() && !Scan.Broken && Scan.Answer.Kind == AnswerKind::None;
 }
 
 std::size_t KeystrokeLength(TextView Bytes) {

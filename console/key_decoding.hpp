@@ -13,8 +13,20 @@ std::size_t KeystrokeLength(TextView Bytes);
 // as UTF-8 gives its code page 437 code when it has one.
 Text DecodeKeystroke(TextView Keystroke);
 
-// Whether Bytes end with a cursor position report, ESC [ row ; column R: the terminal's answer
-// to ESC [ 6 n. Start is where the report begins; the bytes before it are keys typed ahead.
-bool EndsWithPositionReport(TextView Bytes, int& Row, int& Column, std::size_t& Start);
+// The terminal's answers to the console's requests: where its cursor stands, ESC [ row ; column R
+// to ESC [ 6 n, and what the terminal is, ESC [ ? ... c to ESC [ c. An answer whose ESC was
+// taken on its own counts as one too.
+enum class AnswerKind { None, Position, Attributes };
+struct TerminalAnswer {
+    AnswerKind Kind = AnswerKind::None;
+    std::size_t Length = 0;
+    int Row = 0;
+    int Column = 0;
+};
+// The answer that Bytes begin with; Kind None when they begin with none, or with one that has
+// not come whole yet.
+TerminalAnswer AnswerAtFront(TextView Bytes);
+// Whether Bytes are the beginning of an answer that has not come whole yet.
+bool BeginsAnswer(TextView Bytes);
 
 } // namespace zank

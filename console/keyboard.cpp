@@ -1,5 +1,6 @@
 #include "console/keyboard.hpp"
 
+#include <algorithm>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,25 +16,106 @@ namespace zank {
 namespace {
 
 constexpr int KeyByteWaitMilliseconds = 30; // for the rest of a key's bytes
-constexpr int PositionWaitMilliseconds = 100;
+constexpr int AnswerWaitMilliseconds = 500;
+// A terminal answers in the order asked, so the second answer follows the first at once.
+constexpr int SecondAnswerMilliseconds = 100;
+constexpr int OwedAnswerMilliseconds = 2000;
 constexpr std::size_t LongestKeystroke = 16;
 
-// The next byte of a keystroke: one typed ahead, or one from the terminal if it comes within
-// Milliseconds. Only that byte leaves the terminal's queue.
-bool NextKeyByte(KeyInput& Keys, int Milliseconds, char& Byte) {
-    if (!Keys.TypedAhead.empty()) {
-        Byte = Keys.TypedAhead.front();
-        Keys.TypedAhead.erase(0, 1);
-        return true;
+bool AnswersOwed(const KeyInput& Keys) {
+    return Keys.PositionsOwed + Keys.AttributesOwed > 0;
+}
+
+bool ReadMore(KeyInput& Keys, long long Deadline) {
+    char Byte;
+    if (!ReadByteBefore(Keys.Fd, Deadline, Byte))
+        return false;
+    Keys.Pending += Byte;
+    return true;
+}
+
+int& OwedOf(KeyInput& Keys, AnswerKind Kind) {
+    return Kind == AnswerKind::Position ? Keys.PositionsOwed : Keys.AttributesOwed;
+}
+
+// An answer at the front of what was read, taken off; its kind, None when there is none. What
+// the terminal is, it says only when the console asks; where its cursor stands looks like a key
+// of some terminals (Shift-F3), so that answer is taken only while one is owed.
+TerminalAnswer TakeOwedAnswer(KeyInput& Keys) {
+    const TerminalAnswer Answer = AnswerAtFront(Keys.Pending);
+    if (Answer.Kind == AnswerKind::None ||
+        (Answer.Kind == AnswerKind::Position && Keys.PositionsOwed == 0))
+        return {};
+    if (OwedOf(Keys, Answer.Kind) > 0)
+        --OwedOf(Keys, Answer.Kind);
+    // The answers come in the order asked: the attributes without the position say that the
+    // position will not come.
+    if (Answer.Kind == AnswerKind::Attributes)
+        Keys.PositionsOwed = 0;
+    Keys.Pending.erase(0, Answer.Length);
+    return Answer;
+}
+
+// Whether what was read begins with something whose rest is still to come: a keystroke's, or,
+// while an answer is owed, an answer's.
+bool FrontIncomplete(const KeyInput& Keys) {
+    return KeystrokeLength(Keys.Pending) == 0 || (AnswersOwed(Keys) && BeginsAnswer(Keys.Pending));
+}
+
+void CompleteFront(KeyInput& Keys) {
+    while (Keys.Pending.size() < LongestKeystroke && FrontIncomplete(Keys) &&
+           ReadMore(Keys, DeadlineAfter(KeyByteWaitMilliseconds))) {
     }
-    return ReadByteBefore(Keys.Fd, DeadlineAfter(Milliseconds), Byte);
+}
+
+// The length of the keystroke at the front of what was read; all of it when it never came whole.
+std::size_t FrontKeystrokeLength(const KeyInput& Keys) {
+    const std::size_t Length = KeystrokeLength(Keys.Pending);
+    return Length == 0 || Length > Keys.Pending.size() ? Keys.Pending.size() : Length;
+}
+
+int BytesQueued(int Fd) {
+    int Count = 0;
+    return ioctl(Fd, FIONREAD, &Count) == 0 ? Count : 0;
+}
+
+// Bytes read from the terminal and not the program's go back to its queue, unchanged: with the
+// keys that act (Ctrl-C, Ctrl-S, Ctrl-Z and the like) only bytes while they go back.
+void GiveBack(int Fd, TextView Bytes) {
+    if (Bytes.empty() || !InForeground())
+        return;
+    EnterGiveBackMode();
+    for (const char Byte : Bytes)
+        if (ioctl(Fd, TIOCSTI, &Byte) != 0)
+            break;
+    ApplyConsoleMode();
+}
+
+// Sorts out what was read while answers are owed: owed answers are dropped, the position
+// noted; the user's keystrokes go to Typed. What may still be an answer stays.
+void SortOutAnswers(KeyInput& Keys, Text& Typed, int& Row, int& Column, bool& Positioned) {
+    while (!Keys.Pending.empty() && !(AnswersOwed(Keys) && BeginsAnswer(Keys.Pending))) {
+        const TerminalAnswer Answer = TakeOwedAnswer(Keys);
+        if (Answer.Kind == AnswerKind::Position) {
+            Row = Answer.Row;
+            Column = Answer.Column;
+            Positioned = true;
+        }
+        if (Answer.Kind != AnswerKind::None)
+            continue;
+        const std::size_t Length = FrontKeystrokeLength(Keys);
+        Typed.append(Keys.Pending, 0, Length);
+        Keys.Pending.erase(0, Length);
+    }
 }
 
 } // namespace
 
 void StartKeyInput(KeyInput& Keys, int Fd) {
     Keys.Fd = Fd;
-    Keys.TypedAhead.clear();
+    Keys.Pending.clear();
+    Keys.PositionsOwed = 0;
+    Keys.AttributesOwed = 0;
     Keys.Start = 0;
     Keys.End = 0;
 }
@@ -48,61 +130,92 @@ bool ReadByteBefore(int Fd, long long Deadline, char& Byte) {
 }
 
 Text TakeTerminalKey(KeyInput& Keys) {
-    char Byte;
-    if (!NextKeyByte(Keys, 0, Byte))
-        return Text();
-    Text Bytes(1, Byte);
-    while (KeystrokeLength(Bytes) == 0 && Bytes.size() < LongestKeystroke &&
-           NextKeyByte(Keys, KeyByteWaitMilliseconds, Byte))
-        Bytes += Byte;
-    return DecodeKeystroke(Bytes);
+    for (;;) {
+        if (Keys.Pending.empty() && !ReadMore(Keys, MonotonicNanoseconds()))
+            return Text();
+        CompleteFront(Keys);
+        if (TakeOwedAnswer(Keys).Kind != AnswerKind::None)
+            continue;
+        const std::size_t Length = FrontKeystrokeLength(Keys);
+        const Text Key = DecodeKeystroke(TextView(Keys.Pending).substr(0, Length));
+        Keys.Pending.erase(0, Length);
+        return Key;
+    }
 }
 
 bool AwaitKey(KeyInput& Keys) {
-    if (!Keys.TypedAhead.empty())
+    if (!Keys.Pending.empty())
         return true;
     pollfd Readable{Keys.Fd, POLLIN, 0};
-    return RetryInterrupted([&] { return poll(&Readable, 1, -1); }) > 0;
+    return RetryInterrupted([&] { return poll(&Readable, 1, -1); }) > 0 &&
+           (Readable.revents & POLLIN) != 0;
 }
 
-bool TakeStreamByte(KeyInput& Keys, char& Byte) {
+StreamByte TakeStreamByte(KeyInput& Keys, char& Byte) {
     if (Keys.Start == Keys.End) {
+        pollfd Readable{Keys.Fd, POLLIN, 0};
+        const int Ready = RetryInterrupted([&] { return poll(&Readable, 1, 0); });
+        if (Ready == 0)
+            return StreamByte::NoneYet;
         const ssize_t Count =
-            RetryInterrupted([&] { return read(Keys.Fd, Keys.Block.data(), Keys.Block.size()); });
+            Ready < 0 || (Readable.revents & POLLNVAL) != 0 ? 0 : RetryInterrupted([&] {
+                return read(Keys.Fd, Keys.Block.data(), Keys.Block.size());
+            });
         if (Count <= 0)
-            return false;
+            return StreamByte::Ended; // a read that signals keep interrupting ends it too
         Keys.Start = 0;
         Keys.End = static_cast<std::size_t>(Count);
     }
     Byte = Keys.Block[Keys.Start++];
-    return true;
+    return StreamByte::Taken;
 }
 
 bool AskCursorPosition(int OutputFd, KeyInput& Keys, int& Row, int& Column) {
-    if (!InForeground())
+    if (!InForeground() || BytesQueued(Keys.Fd) > 0 || !Keys.Pending.empty())
         return false;
     EnterAnswerMode();
-    WriteAll(OutputFd, "\x1b[6n", 4);
-    const long long Deadline = DeadlineAfter(PositionWaitMilliseconds);
-    Text Bytes;
-    std::size_t Report = 0;
-    bool Answered = false;
-    char Byte;
-    while (!Answered && ReadByteBefore(Keys.Fd, Deadline, Byte)) {
-        Bytes += Byte;
-        Answered = EndsWithPositionReport(Bytes, Row, Column, Report);
+    WriteAll(OutputFd, "\x1b[6n\x1b[c", 7);
+    ++Keys.PositionsOwed;
+    ++Keys.AttributesOwed;
+    Keys.AskedAt = MonotonicNanoseconds();
+    long long Deadline = DeadlineAfter(AnswerWaitMilliseconds);
+    bool Positioned = false;
+    Text Typed;
+    while (AnswersOwed(Keys) && ReadMore(Keys, Deadline)) {
+        const bool Before = Positioned;
+        SortOutAnswers(Keys, Typed, Row, Column, Positioned);
+        if (Positioned && !Before)
+            Deadline = std::min(Deadline, DeadlineAfter(SecondAnswerMilliseconds));
     }
-    Keys.TypedAhead.append(Bytes, 0, Answered ? Report : Bytes.size());
+    if (Positioned)
+        Keys.AttributesOwed = 0; // not a question that this terminal answers, or answered late
+    GiveBack(Keys.Fd, Typed);
     ApplyConsoleMode();
-    return Answered;
+    return Positioned;
 }
 
-void GiveBackKeys(KeyInput& Keys) {
-    if (InForeground())
-        for (const char Byte : Keys.TypedAhead)
-            if (ioctl(Keys.Fd, TIOCSTI, &Byte) != 0)
-                break;
-    Keys.TypedAhead.clear();
+long long OwedAnswersDeadline(const KeyInput& Keys) {
+    return AnswersOwed(Keys) ? Keys.AskedAt + OwedAnswerMilliseconds * 1'000'000LL : 0;
+}
+
+void LeaveKeyInput(KeyInput& Keys, long long Deadline) {
+    if (AnswersOwed(Keys) && InForeground()) {
+        EnterAnswerMode();
+        Text Typed;
+        int Row = 0;
+        int Column = 0;
+        bool Positioned = false;
+        const long long Until = std::min(Deadline, OwedAnswersDeadline(Keys));
+        while (AnswersOwed(Keys) && ReadMore(Keys, Until))
+            SortOutAnswers(Keys, Typed, Row, Column, Positioned);
+        if (AnswersOwed(Keys) && BeginsAnswer(Keys.Pending))
+            Keys.Pending.clear(); // the rest of an answer that did not come whole
+        Keys.Pending.insert(0, Typed);
+    }
+    GiveBack(Keys.Fd, Keys.Pending);
+    Keys.Pending.clear();
+    Keys.PositionsOwed = 0;
+    Keys.AttributesOwed = 0;
 }
 
 } // namespace zank

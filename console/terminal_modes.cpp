@@ -8,7 +8,7 @@ namespace zank {
 
 namespace {
 
-enum class ConsoleMode { Found, Quiet, Polling };
+enum class ConsoleMode { Found, Quiet, Polling, GivingBack };
 
 // The modes, worked out once at start, so that a signal handler only has to set one.
 struct TerminalModes {
@@ -17,6 +17,7 @@ struct TerminalModes {
     termios Found{};
     termios Quiet{};
     termios Polling{};
+    termios GivingBack{};
     bool QuietWanted = false;
     bool KeyMode = false;
 };
@@ -58,6 +59,9 @@ void ApplyMode(ConsoleMode Mode) {
     case ConsoleMode::Polling:
         Apply(Modes.Polling, false);
         break;
+    case ConsoleMode::GivingBack:
+        Apply(Modes.GivingBack, false);
+        break;
     }
 }
 
@@ -77,6 +81,9 @@ void AdoptTerminal(int Fd, bool Quiet) {
     Modes.Polling.c_iflag &= ~ICRNL;
     Modes.Polling.c_cc[VMIN] = 0;
     Modes.Polling.c_cc[VTIME] = 0;
+    Modes.GivingBack = Modes.Polling;
+    Modes.GivingBack.c_lflag &= ~(ISIG | IEXTEN);
+    Modes.GivingBack.c_iflag &= ~(IXON | INLCR | IGNCR);
     Modes.QuietWanted = Quiet;
     ApplyConsoleMode();
 }
@@ -109,6 +116,10 @@ bool InKeyMode() {
 
 void EnterAnswerMode() {
     ApplyMode(ConsoleMode::Polling);
+}
+
+void EnterGiveBackMode() {
+    ApplyMode(ConsoleMode::GivingBack);
 }
 
 void ApplyConsoleMode() {

@@ -17,6 +17,9 @@ void LeaveKeyMode();
 bool InKeyMode();
 // The polling mode for a moment, whatever the console's mode: for the answer of the terminal.
 void EnterAnswerMode();
+// The polling mode without the keys that act (interrupt, stop, flow control): for bytes given
+// back to the terminal's queue, which then go through unchanged.
+void EnterGiveBackMode();
 // The console's own mode again: after a stop, or after the answer.
 void ApplyConsoleMode();
 // The mode found at start while the shell has the terminal (a stop); the console's mode is

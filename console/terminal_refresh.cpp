@@ -12,7 +12,7 @@ Cell Displayed(Cell Code) {
 // Whether the terminal's row ShownRow, counted as it stands before the pending scrolls are
 // sent, shows what Row holds; rows below the window's last come up blank when they are sent.
 bool RowIsShown(const TerminalView& Shown, const WindowRow& Row, int ShownRow) {
-    for (int Column = 0; Column < ScreenWidth; ++Column) {
+    for (int Column = 0; Column < Shown.Width; ++Column) {
         const Cell Cell = ShownRow <= Shown.LastRow ? Shown.Rows[ShownRow - 1][Column] : BlankCell;
         if (Displayed(Row[Column]) != Cell)
             return false;
@@ -104,29 +104,29 @@ void SendGlyph(TerminalView& Shown, OutputBlock& Block, int Row, int Column, Cel
 }
 
 // The rest of a row that the window holds blank and the terminal does not is erased at once.
-int ErasedTailColumn(const WindowRow& Cells, const WindowRow& Shown) {
-    int From = ScreenWidth + 1;
+int ErasedTailColumn(const WindowRow& Cells, const WindowRow& Shown, int Width) {
+    int From = Width + 1;
     while (From > 1 && Displayed(Cells[From - 2]) == BlankCell)
         --From;
     int Stale = 0;
-    for (int Column = From; Column <= ScreenWidth; ++Column)
+    for (int Column = From; Column <= Width; ++Column)
         Stale += Shown[Column - 1] != BlankCell;
-    return Stale > 3 ? From : ScreenWidth + 1;
+    return Stale > 3 ? From : Width + 1;
 }
 
 void RefreshRow(const ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block, int Row) {
     const WindowRow& Cells = Window.Rows[Row - 1];
     WindowRow& ShownCells = Shown.Rows[Row - 1];
-    const int EraseFrom = ErasedTailColumn(Cells, ShownCells);
+    const int EraseFrom = ErasedTailColumn(Cells, ShownCells, Shown.Width);
     for (int Column = 1; Column < EraseFrom; ++Column) {
         const Cell Code = Displayed(Cells[Column - 1]);
         if (ShownCells[Column - 1] != Code && Code != ForeignCell)
             SendGlyph(Shown, Block, Row, Column, Code);
     }
-    if (EraseFrom <= ScreenWidth) {
+    if (EraseFrom <= Shown.Width) {
         MoveTerminalTo(Shown, Block, Row, EraseFrom);
         EmitSequence(Block, 1, 'K');
-        for (int Column = EraseFrom; Column <= ScreenWidth; ++Column)
+        for (int Column = EraseFrom; Column <= Shown.Width; ++Column)
             ShownCells[Column - 1] = BlankCell;
     }
 }
@@ -135,18 +135,18 @@ void RefreshRow(const ConsoleWindow& Window, TerminalView& Shown, OutputBlock& B
 // writing column 80 again, so that the terminal's own wrap is pending as well.
 void PlaceTerminalCursor(const ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block) {
     const int Row = Window.Row;
-    if (Window.Column != PastEnd) {
+    if (Window.Column != ColumnPastEnd(Window)) {
         MoveTerminalTo(Shown, Block, Row, Window.Column);
         return;
     }
-    if (Shown.Row == Row && Shown.Column == PastEnd)
+    if (Shown.Row == Row && Shown.Column == ColumnPastEnd(Window))
         return;
-    const Cell Last = Shown.Rows[Row - 1][ScreenWidth - 1];
+    const Cell Last = Shown.Rows[Row - 1][Window.Width - 1];
     if (Last == ForeignCell) {
-        MoveTerminalTo(Shown, Block, Row, ScreenWidth);
+        MoveTerminalTo(Shown, Block, Row, Window.Width);
         return;
     }
-    SendGlyph(Shown, Block, Row, ScreenWidth, Last);
+    SendGlyph(Shown, Block, Row, Window.Width, Last);
 }
 
 } // namespace
@@ -155,13 +155,15 @@ void StartTerminalView(TerminalView& Shown, const ConsoleWindow& Window, int Row
     Shown = TerminalView{};
     Shown.Rows.assign(Window.LastRow, ForeignRow);
     Shown.LastRow = Window.LastRow;
+    Shown.Width = Window.Width;
     Shown.Row = Row;
-    Shown.Column = Column >= 1 && Column <= ScreenWidth ? Column : 0;
+    Shown.Column = Column >= 1 && Column <= Window.Width ? Column : 0;
 }
 
 void ResetScrollRegion(const ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block) {
     if (!Shown.RegionUsed)
         return;
+    Shown.RegionUsed = false;
     EmitBytes(Block, "\x1b[r");
     Shown.Row = 0;
     Shown.Column = 0;

@@ -12,8 +12,9 @@ namespace zank {
 struct TerminalView {
     std::vector<WindowRow> Rows;
     int LastRow = DefaultScreenRows - 1;
+    int Width = ScreenWidth;
     int Row = DefaultScreenRows; // 0: not known
-    int Column = 1;          // PastEnd: column 80 was just written, the wrap pending; 0: not known
+    int Column = 1; // Width + 1: the last column was just written, the wrap pending; 0: not known
     bool RegionUsed = false; // a scroll region was sent
 };
 
@@ -24,7 +25,8 @@ void StartTerminalView(TerminalView& Shown, const ConsoleWindow& Window, int Row
 // differ, the bell, and the cursor's place.
 void RefreshTerminal(ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block);
 
-// The terminal's scroll region back to the whole screen, and the cursor where it stood.
+// The terminal's scroll region back to the whole screen, and the cursor where it stood; once,
+// when a region was set since.
 void ResetScrollRegion(const ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block);
 
 // A row about to leave the window, and the last row that is about to move up, reach the

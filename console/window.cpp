@@ -21,7 +21,7 @@ void ScrollWindow(ConsoleWindow& Window) {
 }
 
 void PlaceGlyph(ConsoleWindow& Window, unsigned char Code) {
-    if (Window.Column == PastEnd)
+    if (Window.Column == ColumnPastEnd(Window))
         WindowLineEnd(Window);
     Window.Rows[Window.Row - 1][Window.Column - 1] = Code;
     ++Window.Column;
@@ -36,7 +36,7 @@ void ClearWindow(ConsoleWindow& Window) {
 }
 
 void CursorRight(ConsoleWindow& Window) {
-    if (Window.Column < ScreenWidth)
+    if (Window.Column < Window.Width)
         ++Window.Column;
     else if (Window.Row < Window.LastRow) {
         ++Window.Row;
@@ -49,7 +49,7 @@ void CursorLeft(ConsoleWindow& Window) {
         --Window.Column;
     else if (Window.Row > 1) {
         --Window.Row;
-        Window.Column = ScreenWidth;
+        Window.Column = Window.Width;
     }
 }
 
@@ -68,11 +68,13 @@ bool RowLeftEmpty(const WindowRow& Row) {
 
 } // namespace
 
-void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartColumn) {
+void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartColumn, int Width) {
     Window = ConsoleWindow{};
+    Window.Width = Width;
     Window.LastRow = ScreenRows - 1;
     Window.Rows.assign(Window.LastRow, ForeignRow);
-    Window.Column = StartColumn < 1 ? 1 : (StartColumn > ScreenWidth ? PastEnd : StartColumn);
+    Window.Column =
+        StartColumn < 1 ? 1 : (StartColumn > Width ? ColumnPastEnd(Window) : StartColumn);
     Window.Row = StartRow < 1 ? 1 : StartRow;
     if (Window.Row > Window.LastRow) {
         Window.Row = Window.LastRow;
@@ -93,7 +95,7 @@ void MoveWindowTo(ConsoleWindow& Window, int StartRow) {
 void PrintWindowText(ConsoleWindow& Window, TextView s) {
     if (s.empty())
         return;
-    if (StartsOnNextRow(Window.Column, s.size()))
+    if (StartsOnNextRow(Window.Column, s.size(), Window.Width))
         WindowLineEnd(Window);
     if (PlaceWindowTextAtOnce(Window, s))
         return;
@@ -121,9 +123,9 @@ void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code) {
         Window.PendingBell = true;
         break;
     case 9: {
-        if (Window.Column == PastEnd)
+        if (Window.Column == ColumnPastEnd(Window))
             WindowLineEnd(Window);
-        const int Stop = NextTabStop(Window.Column);
+        const int Stop = std::min(NextTabStop(Window.Column), ColumnPastEnd(Window));
         while (Window.Column < Stop)
             PlaceGlyph(Window, ' ');
         break;

@@ -4,16 +4,16 @@ namespace zank {
 
 namespace {
 
-bool (*SignalAction)() = nullptr;
+bool (*BeforeEachCall)() = nullptr;
 
 } // namespace
 
-void SetSignalAction(bool (*Action)()) {
-    SignalAction = Action;
+void SetBeforeSystemCall(bool (*Before)()) {
+    BeforeEachCall = Before;
 }
 
-bool ActOnRecordedSignals() {
-    return SignalAction == nullptr || SignalAction();
+bool BeforeSystemCall() {
+    return BeforeEachCall == nullptr || BeforeEachCall();
 }
 
 void SetHandler(int Signal, void (*Handler)(int)) {

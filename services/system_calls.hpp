@@ -10,20 +10,20 @@ namespace zank {
 // call, where its state is whole.
 inline volatile std::sig_atomic_t SignalsRecorded = 0;
 
-// What acting on the recorded signals means (an ending signal ends the process, a stop stops
-// it), set once at start by whoever installs the handlers. The action answers whether the
-// interrupted call may be made again: false once the process is ending and the time for its
-// last writes has passed.
-void SetSignalAction(bool (*Action)());
-bool ActOnRecordedSignals();
+// What the process does before each system call that may wait or take long, set once at start
+// by the console: it acts on the recorded signals (an ending signal ends the process, a stop
+// stops it) and brings what the user sees up to date when that is due. It answers whether the
+// call may be made: false once the process is ending and the time for its last writes has passed.
+void SetBeforeSystemCall(bool (*Before)());
+bool BeforeSystemCall();
 
 // A stream of signals must not hold a request forever: a call that fails with EINTR is made
-// again, at most InterruptedTries times in all, and the recorded signals are acted on before
-// each try. The last result is given; errno says why it failed.
+// again, at most InterruptedTries times in all, BeforeSystemCall before each try. The last
+// result is given; errno says why it failed.
 constexpr int InterruptedTries = 100;
 template <typename Call> auto RetryInterrupted(Call Attempt) -> decltype(Attempt()) {
     for (int Tries = 1;; ++Tries) {
-        if (SignalsRecorded && !ActOnRecordedSignals()) {
+        if (!BeforeSystemCall()) {
             errno = EINTR;
             return -1;
         }

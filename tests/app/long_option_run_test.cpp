@@ -38,23 +38,20 @@ TEST(LongOptionRun, HelpAndVersionAsTheFirstWordAndOtherWordsAsFileNames) {
     }
 }
 
-// On a terminal the whole screen is the one that -? gives: usage, wait, key, report.
-std::string ScreenAfterKey(const std::vector<std::string>& Arguments) {
+// On a terminal --help prints the banner and the usage text at once, as -? does when its
+// standard input ends at once: no wait, no prompt, no report, and no question to the terminal,
+// whose mode stays as it was.
+TEST(LongOptionRun, HelpOnATerminalPrintsTheUsageTextAtOnce) {
     TempDir Dir;
-    PtySession Session(Arguments, Dir.Path);
-    EXPECT_TRUE(Session.WaitForOutput(Prompt));
-    // A key typed before the wait's keyboard mode would be echoed by the terminal.
-    EXPECT_TRUE(Session.WaitUntil([&] { return (Session.Mode().c_lflag & ICANON) == 0; }));
-    Session.SendKeys("x");
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0) << Arguments.front();
-    return MaskTime(Run.Output);
-}
-
-TEST(LongOptionRun, HelpOnATerminalIsTheUsageScreenWithItsWaitAndReport) {
-    const std::string Help = ScreenAfterKey({"--help"});
-    EXPECT_NE(Help.find(MaskedReportRow), std::string::npos) << Help;
-    EXPECT_EQ(Help, ScreenAfterKey({"-?"}));
+    PtySession Session({"--help"}, Dir.Path);
+    const PtyOutcome Help = Session.Finish(5000);
+    EXPECT_EQ(Help.Status, 0);
+    EXPECT_TRUE(SameMode(Help.After, Help.Before));
+    EXPECT_EQ(Session.PositionRequests, 0);
+    EXPECT_EQ(Help.Output.find(Prompt), std::string::npos);
+    EXPECT_EQ(Help.Output.find("ZANK took "), std::string::npos);
+    PtySession Usage({"-?"}, Dir.Path, "/dev/null");
+    EXPECT_EQ(Help.Output, Usage.Finish(5000).Output);
 }
 
 } // namespace

@@ -54,30 +54,46 @@ TEST(KeyDecoding, OneKeystrokeFromTheFrontOfTheBytes) {
     EXPECT_EQ(DecodeKeystroke(""), "");
 }
 
-TEST(KeyDecoding, ThePositionReportAtTheEndOfTheBytes) {
+// The terminal's answers, whole or begun, at the front of what was read; anything else is
+// keys.
+TEST(KeyDecoding, TheTerminalsAnswersAtTheFrontOfTheBytes) {
     struct Case {
         Text Bytes;
-        bool Found;
+        AnswerKind Kind;
+        std::size_t Length;
         int Row, Column;
-        std::size_t Start;
+        bool Begun; // the beginning of an answer that has not come whole yet
     };
+    using enum AnswerKind;
     const Case Cases[] = {
-        {"\x1b[25;1R", true, 25, 1, 0},  {"ab\x1b[12;80R", true, 12, 80, 2},
-        {"\x1b[1;1", false, 0, 0, 0},    {"\x1b[;1R", false, 0, 0, 0},
-        {"[25;1R", false, 0, 0, 0},      {"\x1b[25R", false, 0, 0, 0},
-        {"\x1b[25;1Rx", false, 0, 0, 0}, {"\x1bO25;1R", false, 0, 0, 0},
+        {"\x1b[25;1R", Position, 7, 25, 1, false},
+        {"\x1b[12;80Rab", Position, 8, 12, 80, false},
+        {"[12;1R", Position, 6, 12, 1, false}, // its ESC was taken on its own
+        {"\x1b[?62;22c", Attributes, 9, 0, 0, false},
+        {"\x1b[?6cx", Attributes, 5, 0, 0, false},
+        {"\x1b", None, 0, 0, 0, true},
+        {"\x1b[", None, 0, 0, 0, true},
+        {"\x1b[12", None, 0, 0, 0, true},
+        {"\x1b[12;", None, 0, 0, 0, true},
+        {"\x1b[?1;2", None, 0, 0, 0, true},
+        {"[", None, 0, 0, 0, true},
+        {"ab\x1b[25;1R", None, 0, 0, 0, false},
+        {"\x1b[;1R", None, 0, 0, 0, false},
+        {"\x1b[0;1R", None, 0, 0, 0, false},
+        {"\x1b[25R", None, 0, 0, 0, false},
+        {"\x1b[1;5A", None, 0, 0, 0, false}, // Ctrl-Up
+        {"\x1bO25;1R", None, 0, 0, 0, false},
+        {"\x1b[123456;1R", None, 0, 0, 0, false},
+        {"", None, 0, 0, 0, false},
     };
     for (const Case& Each : Cases) {
-        int Row = 0;
-        int Column = 0;
-        std::size_t Start = 0;
-        EXPECT_EQ(EndsWithPositionReport(Each.Bytes, Row, Column, Start), Each.Found)
-            << testing::PrintToString(Each.Bytes);
-        if (Each.Found) {
-            EXPECT_EQ(Row, Each.Row);
-            EXPECT_EQ(Column, Each.Column);
-            EXPECT_EQ(Start, Each.Start);
-        }
+        const TerminalAnswer Answer = AnswerAtFront(Each.Bytes);
+        const std::string Name = testing::PrintToString(Each.Bytes);
+        EXPECT_EQ(Answer.Kind, Each.Kind) << Name;
+        EXPECT_EQ(Answer.Length, Each.Length) << Name;
+        EXPECT_EQ(Answer.Row, Each.Row) << Name;
+        EXPECT_EQ(Answer.Column, Each.Column) << Name;
+        EXPECT_EQ(BeginsAnswer(Each.Bytes), Each.Begun) << Name;
     }
 }
 

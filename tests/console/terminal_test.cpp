@@ -42,16 +42,18 @@ class TerminalBackend : public ::testing::Test {
         tcgetattr(Slave, &Before);
         Before.c_oflag &= ~OPOST;
         tcsetattr(Slave, TCSANOW, &Before);
-        // The terminal answers the console's question where its cursor stands.
+        // The terminal answers the console's questions where its cursor stands and what it is.
+        setenv("TERM", "xterm", 1);
         std::thread Terminal([&] {
+            const std::string Asked = "\x1b[6n\x1b[c";
             std::string Request;
             pollfd Readable{Master, POLLIN, 0};
             char Byte;
-            while (Request.size() < 4 && poll(&Readable, 1, 2000) > 0 &&
+            while (Request.size() < Asked.size() && poll(&Readable, 1, 2000) > 0 &&
                    read(Master, &Byte, 1) == 1)
                 Request += Byte;
-            if (Request == "\x1b[6n") {
-                EXPECT_EQ(write(Master, "\x1b[25;1R", 7), 7);
+            if (Request == Asked) {
+                EXPECT_EQ(write(Master, "\x1b[25;1R\x1b[?62;22c", 16), 16);
             }
         });
         StartConsoleOn(OutputMode::Screen, InputMode::Keyboard, Slave, Slave);

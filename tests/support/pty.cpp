@@ -24,11 +24,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The child's side: the slave becomes its controlling terminal and standard streams.
-void BecomeTerminalChild(int Master, int Slave) {
+// The child's side: the slave becomes its controlling terminal and standard streams, of the
+// terminal type that the session plays.
+void BecomeTerminalChild(int Master, int Slave, const PtyScreen& Screen) {
     close(Master);
     if (login_tty(Slave) != 0)
         _exit(126);
+    if (Screen.Term.empty())
+        unsetenv("TERM");
+    else
+        setenv("TERM", Screen.Term.c_str(), 1);
+}
+
+int CountOf(const std::string& Output, const std::string& Request) {
+    int Seen = 0;
+    for (std::size_t At = Output.find(Request); At != std::string::npos;
+         At = Output.find(Request, At + 1))
+        ++Seen;
+    return Seen;
 }
 
 } // namespace
@@ -36,7 +49,7 @@ void BecomeTerminalChild(int Master, int Slave) {
 void PtySession::Open() {
     winsize Size{};
     Size.ws_row = static_cast<unsigned short>(Screen.Rows);
-    Size.ws_col = 80;
+    Size.ws_col = static_cast<unsigned short>(Screen.Columns);
     if (openpty(&Master, &Slave, nullptr, nullptr, &Size) != 0)
         throw std::runtime_error("openpty failed");
     fcntl(Master, F_SETFD, FD_CLOEXEC);
@@ -49,7 +62,7 @@ PtySession::PtySession(const std::vector<std::string>& Arguments, const std::str
     Open();
     Child = fork();
     if (Child == 0) {
-        BecomeTerminalChild(Master, Slave);
+        BecomeTerminalChild(Master, Slave, Screen);
         if (!InputPath.empty()) {
             const int Input = open(InputPath.c_str(), O_RDONLY);
             if (Input < 0 || dup2(Input, 0) < 0)
@@ -66,7 +79,7 @@ PtySession::PtySession(const std::function<int()>& Body, const PtyScreen& Screen
     Open();
     Child = fork();
     if (Child == 0) {
-        BecomeTerminalChild(Master, Slave);
+        BecomeTerminalChild(Master, Slave, Screen);
         _exit(Body());
     }
 }
@@ -93,24 +106,30 @@ void PtySession::SendKeys(const std::string& Bytes) {
 
 void PtySession::ReadAvailable(int TimeoutMs) {
     pollfd Readable{Master, POLLIN, 0};
-    if (poll(&Readable, 1, TimeoutMs) <= 0)
-        return;
-    char Bytes[4096];
-    const ssize_t Count = read(Master, Bytes, sizeof Bytes);
-    if (Count > 0)
-        Output.append(Bytes, static_cast<std::size_t>(Count));
-    AnswerPositionRequests();
+    if (poll(&Readable, 1, TimeoutMs) > 0) {
+        char Bytes[4096];
+        const ssize_t Count = read(Master, Bytes, sizeof Bytes);
+        if (Count > 0)
+            Output.append(Bytes, static_cast<std::size_t>(Count));
+    }
+    AnswerRequests();
 }
 
-void PtySession::AnswerPositionRequests() {
-    int Seen = 0;
-    for (std::size_t At = Output.find("\x1b[6n"); At != std::string::npos;
-         At = Output.find("\x1b[6n", At + 1))
-        ++Seen;
-    for (; PositionRequests < Seen; ++PositionRequests)
+// Every request gets its answer, in the order asked, each when its delay has passed.
+void PtySession::AnswerRequests() {
+    const auto Now = Clock::now();
+    const auto Due = Now + std::chrono::milliseconds(Screen.AnswerDelayMs);
+    for (const int Seen = CountOf(Output, "\x1b[6n"); PositionRequests < Seen; ++PositionRequests)
         if (Screen.Answers)
-            SendKeys("\x1b[" + std::to_string(Screen.StartRow) + ";" +
-                     std::to_string(Screen.StartColumn) + "R");
+            Answers.push_back({Due, "\x1b[" + std::to_string(Screen.StartRow) + ";" +
+                                        std::to_string(Screen.StartColumn) + "R"});
+    for (const int Seen = CountOf(Output, "\x1b[c"); AttributeRequests < Seen; ++AttributeRequests)
+        if (Screen.AnswersAttributes)
+            Answers.push_back({Due, "\x1b[?62;22c"});
+    while (!Answers.empty() && Answers.front().Due <= Now) {
+        SendKeys(Answers.front().Bytes);
+        Answers.erase(Answers.begin());
+    }
 }
 
 bool PtySession::WaitUntil(const std::function<bool()>& Condition, int TimeoutMs) {
@@ -162,12 +181,11 @@ bool SameMode(const termios& a, const termios& b) {
 
 namespace {
 
-constexpr int Width = 80;
-
 struct Interpreter {
     ScreenImage& Screen;
     const std::string& Bytes;
     int Height = 25;
+    int Width = 80;
     std::size_t At = 0;
 
     void Fault(const std::string& What) {
@@ -262,6 +280,11 @@ struct Interpreter {
                 Fault("a report other than the cursor position asked for");
             ++Screen.PositionRequests;
             break;
+        case 'c':
+            if (HasCount)
+                Fault("a report other than the terminal's attributes asked for");
+            ++Screen.AttributeRequests;
+            break;
         case 'r':
             // Setting or resetting the region puts the cursor home.
             Screen.Top = Numbers.size() == 2 ? Numbers[0] : 1;
@@ -334,12 +357,13 @@ struct Interpreter {
 
 } // namespace
 
-ScreenImage InterpretTerminal(const std::string& Output, int StartRow, int ScreenRows) {
+ScreenImage InterpretTerminal(const std::string& Output, int StartRow, int ScreenRows,
+                              int Columns) {
     ScreenImage Screen;
-    Screen.Rows.assign(ScreenRows, std::u32string(Width, U' '));
+    Screen.Rows.assign(ScreenRows, std::u32string(Columns, U' '));
     Screen.Row = StartRow;
     Screen.Bottom = ScreenRows;
-    Interpreter{Screen, Output, ScreenRows}.Run();
+    Interpreter{Screen, Output, ScreenRows, Columns}.Run();
     if (Screen.Top != 1 || Screen.Bottom != ScreenRows)
         Screen.Faults.push_back("the scroll region is still set at the end");
     return Screen;
@@ -453,11 +477,11 @@ bool PyteAvailable() {
     return RunPython({"-c", "import pyte"}, "", Ignored) == 0;
 }
 
-EmulatedScreen EmulateTerminal(const std::string& Bytes, int Rows) {
+EmulatedScreen EmulateTerminal(const std::string& Bytes, int Rows, int Columns) {
     const std::string Script =
         (std::filesystem::path(__FILE__).parent_path() / "pyte_screen.py").string();
     std::string Output;
-    if (RunPython({Script, std::to_string(Rows)}, Bytes, Output) != 0)
+    if (RunPython({Script, std::to_string(Rows), std::to_string(Columns)}, Bytes, Output) != 0)
         throw std::runtime_error("pyte_screen.py failed");
     std::istringstream Lines(Output);
     EmulatedScreen Screen;

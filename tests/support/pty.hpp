@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -15,13 +16,19 @@ struct PtyOutcome {
     termios After{};    // and after it ended
 };
 
-// The terminal that a session plays: its size, and where its cursor stands when the child
-// asks (ESC [ 6 n); with Answers false it never answers.
+// The terminal that a session plays: its size and type, where its cursor stands when the
+// child asks (ESC [ 6 n; with Answers false it never answers), whether it says what it is when
+// asked (ESC [ c, answered ESC [ ? 6 2 ; 2 2 c), and how long its answers take to come back, as
+// over a slow link.
 struct PtyScreen {
     int Rows = 25;
     int StartRow = 25;
     int StartColumn = 1;
     bool Answers = true;
+    bool AnswersAttributes = true;
+    int AnswerDelayMs = 0;
+    int Columns = 80;
+    std::string Term = "xterm";
 };
 
 // A child process on a new pseudo-terminal of 80 columns that is its controlling terminal and
@@ -54,22 +61,29 @@ struct PtySession {
     pid_t Child = -1;
     termios Before{};
     PtyScreen Screen;
-    int PositionRequests = 0; // ESC [ 6 n seen in the output so far
+    int PositionRequests = 0;  // ESC [ 6 n seen in the output so far
+    int AttributeRequests = 0; // ESC [ c seen in the output so far
 
   private:
+    struct DueAnswer {
+        std::chrono::steady_clock::time_point Due;
+        std::string Bytes;
+    };
+    std::vector<DueAnswer> Answers;
+
     void Open();
-    void AnswerPositionRequests();
+    void AnswerRequests();
     void ReadAvailable(int TimeoutMs);
 };
 
 bool SameMode(const termios& a, const termios& b);
 
-// What an 80-column terminal shows after the given output, for checking the screen a user
-// sees. The interpreter knows exactly what the console may send: UTF-8 glyphs, CR, LF, BEL
-// and the sequences ESC [ n A, B, G, K, ESC [ r ; c H, ESC [ 6 n (a request, answered
-// elsewhere) and the scroll region ESC [ t ; b r and its reset ESC [ r. Anything else (a raw
-// control byte, another escape sequence, a C1 code, bad UTF-8, a region that is not
-// reset by the end) is noted in Faults. Rows that scroll off the screen's top, or a region's
+// What a terminal of 80 columns (or Columns) shows after the given output, for checking the
+// screen a user sees. The interpreter knows exactly what the console may send: UTF-8 glyphs,
+// CR, LF, BEL and the sequences ESC [ n A, B, G, K, ESC [ r ; c H, ESC [ 6 n and ESC [ c
+// (requests, answered elsewhere) and the scroll region ESC [ t ; b r and its reset ESC [ r.
+// Anything else (a raw control byte, another escape sequence, a C1 code, bad UTF-8, a region that
+// is not reset by the end) is noted in Faults. Rows that scroll off the screen's top, or a region's
 // top on row 1, go to ScrolledOff.
 struct ScreenImage {
     std::vector<std::u32string> Rows; // ScreenRows rows of 80 glyphs
@@ -81,6 +95,7 @@ struct ScreenImage {
     bool WrapPending = false;
     int Bells = 0;
     int PositionRequests = 0;
+    int AttributeRequests = 0;
     std::vector<std::string> Faults;
 
     // Row (1 to ScreenRows) as UTF-8, trailing blanks dropped.
@@ -90,7 +105,8 @@ struct ScreenImage {
 };
 
 // StartRow is the row that the cursor stands on before the output (column 1).
-ScreenImage InterpretTerminal(const std::string& Output, int StartRow = 25, int ScreenRows = 25);
+ScreenImage InterpretTerminal(const std::string& Output, int StartRow = 25, int ScreenRows = 25,
+                              int Columns = 80);
 
 std::string Utf8(const std::u32string& Text);
 
@@ -104,7 +120,7 @@ struct EmulatedScreen {
 
 // Whether python3 with the pyte module can be run here.
 bool PyteAvailable();
-// The screen of a pyte terminal of Rows rows and 80 columns after Bytes.
-EmulatedScreen EmulateTerminal(const std::string& Bytes, int Rows);
+// The screen of a pyte terminal of Rows rows and 80 columns (or Columns) after Bytes.
+EmulatedScreen EmulateTerminal(const std::string& Bytes, int Rows, int Columns = 80);
 
 } // namespace zank::testing

@@ -1,6 +1,6 @@
 """What a terminal shows after the bytes on standard input, as pyte's emulator has it.
 
-    pyte_screen.py ROWS < bytes
+    pyte_screen.py ROWS [COLUMNS] < bytes
 
 Prints "cursor ROW COLUMN" (from 1), "history N" and the N rows that scrolled off the top,
 then "screen ROWS" and the screen's rows; every row with its trailing blanks dropped.
@@ -16,7 +16,7 @@ def RowText(Row, Columns):
 
 def Main():
     Rows = int(sys.argv[1])
-    Columns = 80
+    Columns = int(sys.argv[2]) if len(sys.argv) > 2 else 80
     Screen = pyte.HistoryScreen(Columns, Rows, history=100000)
     Stream = pyte.ByteStream(Screen)
     Stream.feed(sys.stdin.buffer.read())
