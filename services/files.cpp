@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "services/file_names.hpp"
 #include "services/system_calls.hpp"
 #include "services/word_bytes.hpp"
 
@@ -22,7 +23,6 @@ constexpr int StandardDescriptors = 3; // 0, 1 and 2
 constexpr int UnsafeStartStatus = 255;
 
 constexpr int BlockSize = 512; // of the output file: what reaches it shows on the console
-constexpr std::size_t LongestName = 4095;
 constexpr int NoByte = -1;
 constexpr int LineFeed = 10;
 constexpr int CarriageReturn = 13;
@@ -33,8 +33,7 @@ struct FileChannel {
     FileMode Mode = FileMode::LineInput;
     Text Name;
     int Handle = -1;
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    FileIdentity Identity;
     bool Regular = false;
     std::vector<char> Buffer; // InputBlockSize bytes for line input, BlockSize for output
     int PendingCount = 0;     // line output: bytes not yet given to the system
@@ -46,6 +45,14 @@ struct FileChannel {
 
 std::array<FileChannel, HighestChannel + 1> Channels;
 std::int64_t ReadCalls = 0;
+
+std::vector<OpenChannelName> OpenChannelNames() {
+    std::vector<OpenChannelName> Open;
+    for (const FileChannel& File : Channels)
+        if (File.Open)
+            Open.push_back({File.Name, File.Mode, File.Identity});
+    return Open;
+}
 
 // ---- Answers of the system, as error codes --------------------------------------------
 
@@ -116,90 +123,6 @@ void IgnoreFileSizeSignal() {
     Ignore.sa_handler = SIG_IGN;
     sigemptyset(&Ignore.sa_mask);
     sigaction(SIGXFSZ, &Ignore, nullptr);
-}
-
-// ---- Names -----------------------------------------------------------------------------
-
-bool IsSeparator(char Byte) {
-    return Byte == '/' || Byte == '\\';
-}
-
-bool IsForbidden(unsigned char Byte) {
-    return Byte < 32 || std::strchr("*?\"+,:;<=>[]|", Byte) != nullptr;
-}
-
-bool IsDriveLetter(char Byte) {
-    return (Byte >= 'A' && Byte <= 'Z') || (Byte >= 'a' && Byte <= 'z');
-}
-
-// A directory whose name is longer than any name that can be opened makes every name in it
-// too long.
-Text CurrentDirectory() {
-    std::vector<char> Buffer(LongestName + 1);
-    if (getcwd(Buffer.data(), Buffer.size()) == nullptr)
-        Raise(errno == ERANGE || errno == ENAMETOOLONG ? Fault::BadFileName
-                                                       : Fault::DeviceUnavailable);
-    return Text(Buffer.data());
-}
-
-// The pieces of a name between its separators; an absolute name begins with an empty piece.
-std::vector<Text> SplitComponents(TextView Name) {
-    std::vector<Text> Pieces(1);
-    for (char Byte : Name) {
-        if (IsSeparator(Byte))
-            Pieces.emplace_back();
-        else
-            Pieces.back() += Byte;
-    }
-    return Pieces;
-}
-
-void ClimbOne(std::vector<Text>& Components) {
-    while (!Components.empty() && Components.back().empty())
-        Components.pop_back();
-    if (Components.empty())
-        Raise(Fault::BadFileName);
-    Components.pop_back();
-}
-
-std::vector<Text> DirectoryComponents() {
-    std::vector<Text> Components;
-    for (Text& Piece : SplitComponents(CurrentDirectory()))
-        if (!Piece.empty())
-            Components.push_back(std::move(Piece));
-    return Components;
-}
-
-Text JoinComponents(const std::vector<Text>& Components) {
-    Text Joined = "/";
-    for (std::size_t At = 0; At < Components.size(); ++At) {
-        if (At > 0)
-            Joined += '/';
-        Joined += Components[At];
-    }
-    return Joined;
-}
-
-// ---- Identity and the same-file rule ---------------------------------------------------
-
-bool IsOpenFile(dev_t Device, ino_t Inode) {
-    for (const FileChannel& Other : Channels)
-        if (Other.Open && Other.Device == Device && Other.Inode == Inode)
-            return true;
-    return false;
-}
-
-// An output file that is a file already open would destroy it at the first flush, so the
-// name and, when it exists, the file itself are compared with every open channel.
-void RefuseSameFile(const Text& Canonical, FileMode Mode) {
-    for (const FileChannel& Other : Channels)
-        if (Other.Open && Other.Name == Canonical &&
-            (Mode == FileMode::LineOutput || Other.Mode == FileMode::LineOutput))
-            Raise(Fault::FileAlreadyOpen);
-    struct stat Status {};
-    if (Mode == FileMode::LineOutput && stat(Canonical.c_str(), &Status) == 0 &&
-        IsOpenFile(Status.st_dev, Status.st_ino))
-        Raise(Fault::FileAlreadyOpen);
 }
 
 // ---- Opening ---------------------------------------------------------------------------
@@ -276,7 +199,9 @@ ErrorCode RefusalOfOpened(int Handle, FileMode Mode, struct stat& Status) {
     if (fstat(Handle, &Status) != 0)
         return Fault::DeviceIOError;
     if (Mode == FileMode::LineOutput)
-        return IsOpenFile(Status.st_dev, Status.st_ino) ? Fault::FileAlreadyOpen : 0;
+        return IsFileInUse({Status.st_dev, Status.st_ino}, OpenChannelNames())
+                   ? Fault::FileAlreadyOpen
+                   : 0;
     if (!S_ISREG(Status.st_mode))
         return Fault::PathFileAccessError;
     const int Flags = fcntl(Handle, F_GETFL);
@@ -527,27 +452,6 @@ void StartFiles() {
     IgnoreFileSizeSignal();
 }
 
-Text CanonicalName(TextView Name) {
-    if (Name.size() >= 2 && IsDriveLetter(Name[0]) && Name[1] == ':')
-        Raise(Fault::DeviceUnavailable);
-    const bool Absolute = !Name.empty() && IsSeparator(Name[0]);
-    std::vector<Text> Components = Absolute ? std::vector<Text>() : DirectoryComponents();
-    for (unsigned char Byte : Name)
-        if (IsForbidden(Byte))
-            Raise(Fault::BadFileName);
-    std::vector<Text> Typed = SplitComponents(Name);
-    for (std::size_t At = Absolute ? 1 : 0; At < Typed.size(); ++At) {
-        if (Typed[At] == "..")
-            ClimbOne(Components);
-        else if (Typed[At] != ".")
-            Components.push_back(std::move(Typed[At]));
-    }
-    Text Canonical = JoinComponents(Components);
-    if (Canonical.size() > LongestName)
-        Raise(Fault::BadFileName);
-    return Canonical;
-}
-
 void OpenFile(TextView Name, int Channel, FileMode Mode) {
     if (Channel > HighestChannel || Name.empty())
         Raise(Fault::BadFileNameOrNumber);
@@ -556,7 +460,7 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
         Raise(Fault::BadFileNameOrNumber);
     if (Channels[Channel].Open)
         Raise(Fault::FileAlreadyOpen);
-    RefuseSameFile(Canonical, Mode);
+    RefuseSameFile(Canonical, Mode, OpenChannelNames());
     std::vector<char> Buffer = ChannelBuffer(Mode);
     const int Handle = OpenOrCreate(Canonical, Mode);
     const struct stat Identity = CheckOpenedFile(Handle, Mode);
@@ -567,8 +471,7 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
     File.Mode = Mode;
     File.Name = std::move(Canonical);
     File.Handle = Handle;
-    File.Device = Identity.st_dev;
-    File.Inode = Identity.st_ino;
+    File.Identity = {Identity.st_dev, Identity.st_ino};
     File.Regular = S_ISREG(Identity.st_mode);
     File.MoreData = true;
     File.TruncationPending = Mode == FileMode::LineOutput;

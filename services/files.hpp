@@ -39,9 +39,6 @@ void WriteLine(int Channel, TextView Line);
 // ReadLine giving the line as a new text.
 Text ReadLine(int Channel, std::int32_t& Consumed);
 Text ReadLine(int Channel);
-// The absolute form in which OpenFile opens a name and compares it with the other channels':
-// "/" and the backslash separate components, "." is dropped, ".." removes the one before it.
-Text CanonicalName(TextView Name);
 // How many read calls the service has made since the process began.
 std::int64_t SystemReadCount();
 

@@ -222,36 +222,8 @@ TEST_F(FilesTest, OnlyAMissingOutputFileIsCreated) {
     EXPECT_EQ(EntriesOf(Directory.Path), std::vector<std::string>{"new.txt"});
 }
 
-TEST_F(FilesTest, NamesAreTakenApartAsOnThisSystem) {
+TEST_F(FilesTest, ANameIsOpenedInItsCanonicalForm) {
     std::filesystem::create_directory(Path("sub"));
-    const std::string Here = Directory.Path;
-    const std::string Up = std::filesystem::path(Here).parent_path().string();
-    struct Case {
-        const char* Name;
-        std::string Canonical;
-    };
-    const Case Cases[] = {
-        {"tags.txt", Here + "/tags.txt"},
-        {"./tags.txt", Here + "/tags.txt"},
-        {"sub\\tags.txt", Here + "/sub/tags.txt"},
-        {"sub/../tags.txt", Here + "/tags.txt"},
-        {"sub//tags.txt", Here + "/sub//tags.txt"},
-        {"sub//../tags.txt", Here + "/tags.txt"},
-        {"tags.txt/", Here + "/tags.txt/"},
-        {"sub/.", Here + "/sub"},
-        {"..", Up},
-        {"../x", Up + "/x"},
-        {"/tmp/../etc/./x", "/etc/x"},
-        {"//x", "//x"},
-        {"/", "/"},
-        {"Tags.Backup.TEXT", Here + "/Tags.Backup.TEXT"},
-        {".tags", Here + "/.tags"},
-        {"a b", Here + "/a b"},
-        {"\xc3\xa9t\xc3\xa9", Here + "/\xc3\xa9t\xc3\xa9"},
-    };
-    for (const Case& Each : Cases)
-        EXPECT_EQ(CanonicalName(Each.Name), Each.Canonical) << Each.Name;
-
     WriteFile(Path("sub/tags.txt"), "in sub\r\n");
     OpenFile("sub\\tags.txt", 1, FileMode::LineInput);
     EXPECT_EQ(ReadLine(1), "in sub");
