@@ -13,7 +13,6 @@ constexpr std::int16_t WaitSeconds = 10;
 struct TrapState {
     bool Installed = false;
     bool Busy = false;
-    ErrorCode Code = 0;
     int FailuresTaken = 0; // a run that took one ends with status 1
 };
 

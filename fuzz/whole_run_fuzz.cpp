@@ -81,10 +81,10 @@ std::vector<Text> RecordsOf(TextView Output) {
     return Records;
 }
 
-bool EveryKeyFitsOnePiece(const std::vector<ExpectedLine>& Lines) {
+bool EveryKeyFitsOnePiece(const std::vector<Text>& Lines) {
     std::map<Text, std::size_t> LinesOfKey;
-    for (const ExpectedLine& Line : Lines)
-        if (++LinesOfKey[KeyOf(Line.Bytes)] > GroupLimit)
+    for (const Text& Line : Lines)
+        if (++LinesOfKey[KeyOf(Line)] > GroupLimit)
             return false;
     return true;
 }
@@ -101,10 +101,10 @@ void CheckNoAdjacentTwins(const std::vector<Text>& Records) {
     }
 }
 
-void CheckRepresentation(const std::vector<ExpectedLine>& Lines, const std::vector<Text>& Records) {
+void CheckRepresentation(const std::vector<Text>& Lines, const std::vector<Text>& Records) {
     std::set<Text> Fixed;
-    for (const ExpectedLine& Line : Lines)
-        Fixed.insert(StoredLine(Line.Bytes));
+    for (const Text& Line : Lines)
+        Fixed.insert(StoredLine(Line));
     for (const Text& Record : Records)
         Check(Fixed.count(Record) == 1, "a record is not the first 80 bytes of any line");
     std::map<Text, std::vector<const Text*>> RecordsOfKey;
@@ -133,10 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const TextView Bytes(reinterpret_cast<const char*>(Data), Size);
     const Ending Result = RunOn(Bytes);
     Check(ReadFile("tag.txt") == Bytes, "the tag file changed");
-    const std::vector<ExpectedLine> Lines = ExpectedLines(Bytes, LineCap);
-    const bool TooLong = std::any_of(Lines.begin(), Lines.end(), [](const ExpectedLine& Line) {
-        return Line.Bytes.size() > MaxTextLength;
-    });
+    const std::vector<Text> Lines = ExpectedLines(Bytes, LineCap);
+    const bool TooLong = std::any_of(Lines.begin(), Lines.end(),
+                                     [](const Text& Line) { return Line.size() > MaxTextLength; });
     CheckEnding(Result, TooLong);
     const std::vector<Text> Records = RecordsOf(ReadFile("out.txt"));
     if (TooLong)

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <new>
 #include <signal.h>
 #include <sys/stat.h>
@@ -44,7 +43,6 @@ struct FileChannel {
 };
 
 std::array<FileChannel, HighestChannel + 1> Channels;
-std::int64_t ReadCalls = 0;
 
 std::vector<OpenChannelName> OpenChannelNames() {
     std::vector<OpenChannelName> Open;
@@ -245,10 +243,8 @@ int ReleaseChannel(FileChannel& File) {
 // ---- Line input ------------------------------------------------------------------------
 
 bool Refill(FileChannel& File) {
-    const ssize_t Got = RetryInterrupted([&] {
-        ++ReadCalls;
-        return read(File.Handle, File.Buffer.data(), File.Buffer.size());
-    });
+    const ssize_t Got =
+        RetryInterrupted([&] { return read(File.Handle, File.Buffer.data(), File.Buffer.size()); });
     if (Got < 0)
         Raise(TransferFault(errno));
     File.Count = static_cast<int>(Got);
@@ -290,9 +286,19 @@ std::size_t PlainLength(const char* Data, std::size_t Size) {
     return Length;
 }
 
+// The length of the run of bytes 0 at Data, at most Size, taken eight bytes at a time.
+std::size_t ZeroLength(const char* Data, std::size_t Size) {
+    std::size_t Length = 0;
+    while (Length + sizeof(std::uint64_t) <= Size && LoadWord(Data + Length) == 0)
+        Length += sizeof(std::uint64_t);
+    while (Length < Size && Data[Length] == 0)
+        ++Length;
+    return Length;
+}
+
 // A line that lies whole in the buffer, ended by its line end and without a byte 0 or 26, is
 // taken at once: the common case. False leaves the buffer as it was.
-bool TakeWholeLine(FileChannel& File, Text& Line, std::int32_t& Consumed) {
+bool TakeWholeLine(FileChannel& File, Text& Line) {
     const char* const At = File.Buffer.data() + File.Index;
     const std::size_t Held = static_cast<std::size_t>(File.Count - File.Index);
     const std::size_t Length = PlainLength(At, Held);
@@ -308,7 +314,6 @@ bool TakeWholeLine(FileChannel& File, Text& Line, std::int32_t& Consumed) {
     }
     Line.assign(At, Length);
     File.Index += static_cast<int>(Length + LineEnd);
-    Consumed = static_cast<std::int32_t>(Length + LineEnd);
     return true;
 }
 
@@ -323,6 +328,14 @@ struct BufferedBytes {
         const std::size_t Length = PlainLength(At, File.Count - File.Index);
         File.Index += static_cast<int>(Length);
         return {At, Length};
+    }
+
+    // Drops the bytes 0 that the buffer holds next: a file that is mostly bytes 0, such as a
+    // sparse file, goes by as fast as it can be read.
+    void DropZeros() {
+        if (File.MoreData)
+            File.Index += static_cast<int>(
+                ZeroLength(File.Buffer.data() + File.Index, File.Count - File.Index));
     }
 
     int Take() {
@@ -342,41 +355,35 @@ void StoreBytes(Text& Stored, TextView Bytes) {
     Stored += Bytes;
 }
 
-int TakeLineFeed(BufferedBytes& Bytes) {
+void TakeLineFeed(BufferedBytes& Bytes) {
     const int Next = Bytes.Take();
-    if (Next == LineFeed)
-        return 1;
-    if (Next != NoByte)
+    if (Next != LineFeed && Next != NoByte)
         Bytes.PutBack();
-    return 0;
 }
 
-// Reads one line into Stored and gives the number of bytes taken. A CR LF, a CR alone or a
-// LF alone ends the line; bytes 0 are dropped; the end of the bytes ends the line.
-std::int64_t ScanLine(BufferedBytes& Bytes, Text& Stored) {
-    std::int64_t Taken = 0;
+// Reads one line into Stored. A CR LF, a CR alone or a LF alone ends the line; bytes 0 are
+// dropped; the end of the bytes ends the line.
+void ScanLine(BufferedBytes& Bytes, Text& Stored) {
     for (;;) {
         const TextView Plain = Bytes.TakePlain();
         if (!Plain.empty()) {
             StoreBytes(Stored, Plain);
-            Taken += static_cast<std::int64_t>(Plain.size());
             continue;
         }
         const int Byte = Bytes.Take();
-        if (Byte == NoByte)
-            break;
-        ++Taken;
-        if (Byte == LineFeed)
-            break;
+        if (Byte == NoByte || Byte == LineFeed)
+            return;
         if (Byte == CarriageReturn) {
-            Taken += TakeLineFeed(Bytes);
-            break;
+            TakeLineFeed(Bytes);
+            return;
+        }
+        if (Byte == 0) {
+            Bytes.DropZeros();
+            continue;
         }
         const char Character = static_cast<char>(Byte);
-        if (Byte != 0)
-            StoreBytes(Stored, TextView(&Character, 1));
+        StoreBytes(Stored, TextView(&Character, 1));
     }
-    return Taken;
 }
 
 // ---- Line output -----------------------------------------------------------------------
@@ -489,31 +496,23 @@ void CloseFiles(std::initializer_list<int> List) {
             CloseChannel(Channels[Channel]);
 }
 
-void ReadLine(int Channel, std::int32_t& Consumed, Text& Line) {
+void ReadLine(int Channel, Text& Line) {
     FileChannel& File = OpenChannel(Channel);
     if (File.Mode == FileMode::LineOutput)
         Raise(Fault::InputPastEndOfFile);
     if (PeekByte(File) == NoByte)
         Raise(Fault::InputPastEndOfFile);
-    if (TakeWholeLine(File, Line, Consumed))
+    if (TakeWholeLine(File, Line))
         return;
     BufferedBytes Bytes{File};
     Line.clear();
-    const std::int64_t Taken = ScanLine(Bytes, Line);
-    if (Taken > std::numeric_limits<std::int32_t>::max())
-        Raise(Fault::Overflow);
-    Consumed = static_cast<std::int32_t>(Taken);
-}
-
-Text ReadLine(int Channel, std::int32_t& Consumed) {
-    Text Line;
-    ReadLine(Channel, Consumed, Line);
-    return Line;
+    ScanLine(Bytes, Line);
 }
 
 Text ReadLine(int Channel) {
-    std::int32_t Consumed = 0;
-    return ReadLine(Channel, Consumed);
+    Text Line;
+    ReadLine(Channel, Line);
+    return Line;
 }
 
 bool AtEnd(int Channel) {
@@ -524,10 +523,6 @@ void WriteLine(int Channel, TextView Line) {
     FileChannel& File = ChannelFor(Channel, FileMode::LineOutput);
     AddBytes(File, Line);
     AddBytes(File, "\r\n");
-}
-
-std::int64_t SystemReadCount() {
-    return ReadCalls;
 }
 
 } // namespace zank

@@ -27,9 +27,7 @@ void OpenFile(TextView Name, int Channel, FileMode Mode);
 // Flushes and closes each listed channel that is open; the empty list closes every one.
 void CloseFiles(std::initializer_list<int> Channels);
 // The next line, without its line end, into Line, whose storage is kept from line to line.
-// Consumed receives every byte that reading it took from the file: stored bytes, dropped
-// bytes 0 and the line end.
-void ReadLine(int Channel, std::int32_t& Consumed, Text& Line);
+void ReadLine(int Channel, Text& Line);
 // True when the channel has no further byte to hand out (end of file or the byte 26).
 bool AtEnd(int Channel);
 void WriteLine(int Channel, TextView Line);
@@ -37,9 +35,6 @@ void WriteLine(int Channel, TextView Line);
 // ---- The rest of the interface, which only the tests, fuzz targets and benchmarks use ----
 
 // ReadLine giving the line as a new text.
-Text ReadLine(int Channel, std::int32_t& Consumed);
 Text ReadLine(int Channel);
-// How many read calls the service has made since the process began.
-std::int64_t SystemReadCount();
 
 } // namespace zank

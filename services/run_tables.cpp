@@ -6,7 +6,6 @@ namespace zank {
 
 void CreateTables(RunTables& Tables) {
     try {
-        Tables.OffsetTable = Table<std::int32_t>(MaxLines + 1);
         Tables.KeyTable = Table<SortKey>(MaxLines + 1);
         Tables.LineTable = Table<GroupLine>(LineCap + 1);
         Tables.LineOrder = Table<std::int16_t>(MaxLines + 1);

@@ -5,7 +5,7 @@
 namespace zank {
 
 // Orders KeyTable entries 1 to LineCount and records in LineOrder the line that each row's
-// key came from. OffsetTable and LineTable stay in file order.
+// key came from. LineTable stays in file order.
 void SortKeys(RunTables& Tables);
 
 } // namespace zank

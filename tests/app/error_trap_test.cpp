@@ -129,7 +129,6 @@ TEST_F(TrapTest, AFailureAbandonsTheStepsAndPrintsItsMessage) {
     EXPECT_EQ(BeforeReport(TakeStreamOutput()),
               "Reading TAGS.TXT line: 12 \r\nDisk full\r\n\r\n\r\n");
     EXPECT_FALSE(Run.Trap.Busy);
-    EXPECT_EQ(Run.Trap.Code, 0);
 }
 
 TEST_F(TrapTest, AFailureAtColumnOneLeavesAnEmptyRow) {

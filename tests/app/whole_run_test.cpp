@@ -1,7 +1,9 @@
 // Whole runs of the real program in stream mode: standard output to a file, standard
 // input from /dev/null.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "support/console_texts.hpp"
@@ -198,6 +200,25 @@ TEST(WholeRun, OutputFilesByteForByte) {
         EXPECT_EQ(Result.Written, Each.Written) << Each.Name;
         EXPECT_EQ(Result.TagFileAfter, Each.TagFile) << Each.Name;
     }
+}
+
+// A tag file of more than 2^31 bytes, nearly all of them bytes 0 (a sparse file), between its
+// first and its last line: the bytes 0 are dropped, and the file is sorted like any other. On a
+// tmpfs, where there is one, the hole reads without filling the page cache.
+TEST(StreamRun, ATagFileOverTwoGigabytesIsSortedLikeAnyOther) {
+    const bool HasTmpfs = std::filesystem::is_directory("/dev/shm");
+    const TempDir Dir = HasTmpfs ? TempDir("/dev/shm") : TempDir();
+    const std::string Tags = Dir / "tags.txt";
+    const std::string First = "first line\r\n";
+    const std::string Last = "last line\r\n";
+    WriteFile(Tags, First);
+    std::filesystem::resize_file(Tags, (std::uintmax_t{1} << 31) + 4096);
+    std::ofstream(Tags, std::ios::binary | std::ios::app) << Last;
+    const Outcome Run = RunZank({"tags.txt", "out.txt"}, Dir.Path);
+    EXPECT_EQ(Run.Status, 0) << Run.Output;
+    EXPECT_NE(Run.Output.find("Reading TAGS.TXT line: 1  2 \r\nNow processing:"), std::string::npos)
+        << Run.Output;
+    EXPECT_EQ(ReadFile(Dir / "out.txt"), Records({"first line", "last line"}));
 }
 
 std::string LfLines(const std::vector<std::string>& Lines) {

@@ -38,86 +38,72 @@ struct LineCase {
     const char* Label;
     Text Bytes;
     std::vector<Text> Lines;
-    std::vector<std::int32_t> Consumed;
 };
 
 // Tail placed so that its first Before bytes end the first block of the reader, after lines
 // of 'p' that fill the rest of the block.
 LineCase AtBlockEdge(const char* Label, std::size_t Before, const Text& Tail,
-                     const std::vector<Text>& Lines, const std::vector<std::int32_t>& Consumed) {
-    LineCase Case{Label, "", {}, {}};
+                     const std::vector<Text>& Lines) {
+    LineCase Case{Label, "", {}};
     for (std::size_t Left = InputBlockSize - Before; Left > 0;) {
         const std::size_t Length = Left < 1000 ? Left : 1000;
         Case.Bytes += Text(Length - 1, 'p') + "\n";
         Case.Lines.push_back(Text(Length - 1, 'p'));
-        Case.Consumed.push_back(static_cast<std::int32_t>(Length));
         Left -= Length;
     }
     Case.Bytes += Tail;
     Case.Lines.insert(Case.Lines.end(), Lines.begin(), Lines.end());
-    Case.Consumed.insert(Case.Consumed.end(), Consumed.begin(), Consumed.end());
     return Case;
 }
 
 std::vector<LineCase> BlockEdgeCases() {
     return {
-        AtBlockEdge("CR LF across the edge of a block", 3, "ab\r\ncd", {"ab", "cd"}, {4, 2}),
-        AtBlockEdge("CR alone at the end of a block", 3, "ab\rcd", {"ab", "cd"}, {3, 2}),
-        AtBlockEdge("LF at the end of a block", 3, "ab\ncd", {"ab", "cd"}, {3, 2}),
-        AtBlockEdge("CR LF ends a block", 4, "ab\r\ncd", {"ab", "cd"}, {4, 2}),
+        AtBlockEdge("CR LF across the edge of a block", 3, "ab\r\ncd", {"ab", "cd"}),
+        AtBlockEdge("CR alone at the end of a block", 3, "ab\rcd", {"ab", "cd"}),
+        AtBlockEdge("LF at the end of a block", 3, "ab\ncd", {"ab", "cd"}),
+        AtBlockEdge("CR LF ends a block", 4, "ab\r\ncd", {"ab", "cd"}),
         AtBlockEdge("byte 26 opens a block", 4,
                     "ab\r\n\x1a"
                     "cd",
-                    {"ab"}, {4}),
-        AtBlockEdge("byte 0 ends a block", 2, Text("a\0b\r\n", 5), {"ab"}, {5}),
+                    {"ab"}),
+        AtBlockEdge("byte 0 ends a block", 2, Text("a\0b\r\n", 5), {"ab"}),
         AtBlockEdge("a line across the edge of a block", 10, Text(30, 'x') + "\r\n",
-                    {Text(30, 'x')}, {32}),
+                    {Text(30, 'x')}),
         AtBlockEdge("the longest line across the edge of a block", 100,
-                    Text(MaxTextLength, 'x') + "\ny", {Text(MaxTextLength, 'x'), "y"},
-                    {MaxTextLength + 1, 1}),
+                    Text(MaxTextLength, 'x') + "\ny", {Text(MaxTextLength, 'x'), "y"}),
     };
 }
 
 std::vector<LineCase> LineCases() {
     std::vector<LineCase> Cases = {
-        {"no final line end", "ab\r\ncd", {"ab", "cd"}, {4, 2}},
-        {"lone CR", "ab\rcd\r\n", {"ab", "cd"}, {3, 4}},
-        {"a LF alone ends a line", "ab\ncd\r\n", {"ab", "cd"}, {3, 4}},
+        {"no final line end", "ab\r\ncd", {"ab", "cd"}},
+        {"lone CR", "ab\rcd\r\n", {"ab", "cd"}},
+        {"a LF alone ends a line", "ab\ncd\r\n", {"ab", "cd"}},
         {"a LF alone ends a line, then a CR alone ends an empty one",
          "ab\n\rcd\r\n",
-         {"ab", "", "cd"},
-         {3, 1, 4}},
-        {"LF only", "ab\ncd\n\nef", {"ab", "cd", "", "ef"}, {3, 3, 1, 2}},
-        {"LF, then CR LF ends an empty line", "ab\n\r\n", {"ab", ""}, {3, 2}},
+         {"ab", "", "cd"}},
+        {"LF only", "ab\ncd\n\nef", {"ab", "cd", "", "ef"}},
+        {"LF, then CR LF ends an empty line", "ab\n\r\n", {"ab", ""}},
         {"a byte 0 between CR and LF: the LF ends an empty line",
          Text("ab\r\0\ncd", 7),
-         {"ab", "", "cd"},
-         {3, 2, 2}},
-        {"byte 0 after LF", Text("ab\n\0\r\n", 6), {"ab", ""}, {3, 3}},
-        {"byte 0 inside", Text("a\0b\r\n", 5), {"ab"}, {5}},
+         {"ab", "", "cd"}},
+        {"byte 0 after LF", Text("ab\n\0\r\n", 6), {"ab", ""}},
+        {"byte 0 inside", Text("a\0b\r\n", 5), {"ab"}},
         {"byte 26 ends the file",
          "ab\r\n\x1a"
          "cd\r\n",
-         {"ab"},
-         {4}},
-        {"empty file", "", {}, {}},
+         {"ab"}},
+        {"empty file", "", {}},
         {"byte 26 first",
          "\x1a"
          "ab\r\n",
-         {},
          {}},
-        {"CR LF only", "\r\n", {""}, {2}},
-        {"CR then byte 26", "ab\r\x1a", {"ab"}, {3}},
-        {"CR CR LF", "\r\r\n", {"", ""}, {1, 2}},
-        {"LF CR CR LF", "\n\r\r\n", {"", "", ""}, {1, 1, 2}},
-        {"the longest line and its CR LF",
-         Text(32767, 'x') + "\r\ny",
-         {Text(32767, 'x'), "y"},
-         {32769, 1}},
-        {"byte 26 after a line of 32766 bytes",
-         Text(32766, 'x') + "\r\n\x1az",
-         {Text(32766, 'x')},
-         {32768}},
+        {"CR LF only", "\r\n", {""}},
+        {"CR then byte 26", "ab\r\x1a", {"ab"}},
+        {"CR CR LF", "\r\r\n", {"", ""}},
+        {"LF CR CR LF", "\n\r\r\n", {"", "", ""}},
+        {"the longest line and its CR LF", Text(32767, 'x') + "\r\ny", {Text(32767, 'x'), "y"}},
+        {"byte 26 after a line of 32766 bytes", Text(32766, 'x') + "\r\n\x1az", {Text(32766, 'x')}},
     };
     for (LineCase& Each : BlockEdgeCases())
         Cases.push_back(std::move(Each));
@@ -129,14 +115,9 @@ TEST_F(FilesTest, ReadLineFollowsTheLineRules) {
         WriteFile(Path("tags.txt"), Each.Bytes);
         OpenFile("tags.txt", 1, FileMode::LineInput);
         std::vector<Text> Lines;
-        std::vector<std::int32_t> Consumed;
-        while (!AtEnd(1)) {
-            std::int32_t Taken = -1;
-            Lines.push_back(ReadLine(1, Taken));
-            Consumed.push_back(Taken);
-        }
+        while (!AtEnd(1))
+            Lines.push_back(ReadLine(1));
         EXPECT_EQ(Lines, Each.Lines) << Each.Label;
-        EXPECT_EQ(Consumed, Each.Consumed) << Each.Label;
         EXPECT_EQ(CodeOf([] { ReadLine(1); }), Fault::InputPastEndOfFile) << Each.Label;
         CloseFiles({1});
     }

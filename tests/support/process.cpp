@@ -14,8 +14,10 @@
 
 namespace zank::testing {
 
-TempDir::TempDir() {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "zank-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& Parent) {
+    std::string Pattern = (std::filesystem::path(Parent) / "zank-test-XXXXXX").string();
     if (!mkdtemp(Pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     Path = Pattern;

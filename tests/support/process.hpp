@@ -8,10 +8,12 @@
 
 namespace zank::testing {
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
+// A fresh directory under the system's temporary directory (or under Parent), removed with
+// everything in it.
 struct TempDir {
     std::string Path;
     TempDir();
+    explicit TempDir(const std::string& Parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
