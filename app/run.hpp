@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "services/run_tables.hpp"
+#include "sort/group_sort.hpp"
+#include "sort/key_sort.hpp"
 
 namespace zank {
 
@@ -16,8 +18,8 @@ struct TrapState {
     int FailuresTaken = 0; // a run that took one ends with status 1
 };
 
-// What the driver owns for the whole run: what run control needs, and the tables that the
-// phases work on in place.
+// What the driver owns for the whole run: what run control needs, the tables that the phases
+// share, and what the sorts keep of their own.
 struct RunState {
     double StartTime = 0;
     Text VersionText;
@@ -31,6 +33,8 @@ struct RunState {
     Text OutputFileName;
 
     RunTables Tables;
+    KeySortRows KeySort;
+    RandomNumbers Pivots;
     TrapState Trap;
 };
 

@@ -9,7 +9,6 @@ void CreateTables(RunTables& Tables) {
         Tables.KeyTable = Table<SortKey>(MaxLines + 1);
         Tables.LineTable = Table<GroupLine>(LineCap + 1);
         Tables.LineOrder = Table<std::int16_t>(MaxLines + 1);
-        Tables.SortTable = Table<std::uint64_t>(MaxLines + 1);
         Tables.GroupBuffer = Table<GroupLine>(GroupLimit + 1);
     } catch (const std::bad_alloc&) {
         Raise(Fault::OutOfMemory);

@@ -58,11 +58,8 @@ struct RunTables {
     // so the tag file is read once.
     Table<GroupLine> LineTable;
     Table<std::int16_t> LineOrder;
-    Table<std::uint64_t> SortTable; // the key sort's working rows: key and line in one
-    Table<GroupLine> GroupBuffer;   // entry 0 is never stored into
+    Table<GroupLine> GroupBuffer; // entry 0 is never stored into
     std::int16_t LineCount = 0;
-    // The group sort's random numbers: one sequence for the whole run, never reseeded.
-    std::uint32_t RandomState = 327680;
 };
 
 // Creates the tables at their full size, every byte 0.

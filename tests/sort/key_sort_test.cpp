@@ -33,6 +33,13 @@ std::vector<std::int16_t> LinesOf(const RunTables& Tables) {
     return {Tables.LineOrder.begin() + 1, Tables.LineOrder.begin() + 1 + Tables.LineCount};
 }
 
+// The key sort with working rows of its own.
+void SortKeysOf(RunTables& Tables) {
+    KeySortRows Rows;
+    CreateKeySortRows(Rows);
+    SortKeys(Tables, Rows);
+}
+
 std::string Key(const std::string& Letters) {
     return Letters + std::string(5 - Letters.size(), ' ');
 }
@@ -66,7 +73,7 @@ TEST(SortKeys, ExchangesLinesAndShownKeys) {
     for (const Case& Each : Cases) {
         RunTables Tables = MakeTables();
         FillKeys(Tables, Each.Keys);
-        SortKeys(Tables);
+        SortKeysOf(Tables);
         EXPECT_EQ(KeysOf(Tables), Each.Sorted);
         EXPECT_EQ(LinesOf(Tables), Each.Lines);
         EXPECT_EQ(TakeStreamOutput(), Each.Shown);
@@ -86,7 +93,7 @@ TEST(SortKeys, FullTableEndsOrderedWithEveryLineKeptAndNothingElseTouched) {
         Keys.push_back(Made);
     }
     FillKeys(Tables, Keys);
-    SortKeys(Tables);
+    SortKeysOf(Tables);
     TakeStreamOutput();
 
     std::vector<std::pair<std::string, int>> Expected, Actual;
@@ -146,7 +153,7 @@ TEST(SortKeys, SameExchangesAsASortOfTheKeysAsTexts) {
             Reference.Rows.emplace_back(Made, Line);
         }
         FillKeys(Tables, Keys);
-        SortKeys(Tables);
+        SortKeysOf(Tables);
         Reference.Sort();
         ASSERT_EQ(WithoutLineEnds(TakeStreamOutput()), Reference.Shown) << Count << " keys";
         for (int Row = 1; Row <= Count; ++Row) {
