@@ -1,7 +1,8 @@
 // The real binary under faults of the system around it: a file size limit, standard
-// descriptors left closed, system calls that fail (injected by strace). A failing run shows
-// its message exactly once, then the closing report, and ends with status 1; the tag file
-// stays byte for byte as it was, and the output file holds what the failure left.
+// descriptors left closed, system calls that fail (injected by strace). Each failing run here
+// must show its message on a row of its own, once, then the closing report, and end with
+// status 1; the tag file must stay byte for byte as it was, and the output file must hold what
+// the failure left.
 #include <cstdlib>
 #include <filesystem>
 #include <functional>

@@ -59,8 +59,6 @@ inline const std::string StreamBanner = CrLfLines(BannerRows);
 inline const std::string StreamReport =
     "\r\n\r\n" + MaskedReportRow + "\r\n" + CrLfLines(NoticeRows);
 
-// The status row's fields one after another, without the line ends that the stream adds
-// where the row is full.
 // A text of Count letters, A to Z over and over: every column of a row tells where it is.
 inline std::string Letters(int Count) {
     std::string Letters;
@@ -69,6 +67,8 @@ inline std::string Letters(int Count) {
     return Letters;
 }
 
+// The status row's fields one after another, without the line ends that the stream adds
+// where the row is full.
 inline std::string WithoutLineEnds(std::string Stream) {
     for (std::size_t At; (At = Stream.find("\r\n")) != std::string::npos;)
         Stream.erase(At, 2);
