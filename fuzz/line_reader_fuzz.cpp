@@ -1,5 +1,5 @@
-// Reads arbitrary bytes line by line and checks every line against lines worked out
-// independently, also astride the edge of the reader's first block.
+// Reads arbitrary bytes line by line and checks every line, and what a byte 26 left out,
+// against what is worked out independently, also astride the edge of the reader's first block.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -13,10 +13,11 @@ namespace {
 
 constexpr int LineChannel = 1;
 
-// A tag file and the lines that a reader must hand out of it.
+// A tag file, the lines that a reader must hand out of it, and whether a byte 26 left text out.
 struct TagFile {
     Text Bytes;
     std::vector<Text> Lines;
+    bool TextAfterMark = false;
 };
 
 // Lines of plain bytes, each ended by a LF, Length bytes in all.
@@ -39,6 +40,7 @@ TagFile TagFileOf(TextView Input) {
     for (Text& Line : ExpectedLines(Input, SIZE_MAX))
         File.Lines.push_back(std::move(Line));
     File.Bytes += Input;
+    File.TextAfterMark = ExpectedTextAfterMark(Input);
     return File;
 }
 
@@ -53,6 +55,8 @@ void ReadEveryLine(const TagFile& File) {
         Check(ReadLine(LineChannel) == Line, "ReadLine gave another line");
     }
     Check(AtEnd(LineChannel), "AtEnd is false after the last line");
+    Check(TextAfterMark(LineChannel) == File.TextAfterMark,
+          "TextAfterMark tells text after the byte 26 from padding wrongly");
     Check(CodeOf([] { ReadLine(LineChannel); }) == Fault::InputPastEndOfFile,
           "ReadLine after the end does not raise InputPastEndOfFile");
 }

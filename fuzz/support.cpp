@@ -1,6 +1,8 @@
 #include "support.hpp"
 
 #include <cstdio>
+
+#include "services/files.hpp"
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -77,6 +79,14 @@ void Broken(const std::string& What) {
 std::size_t ReadableEnd(TextView Bytes) {
     const std::size_t Mark = Bytes.find('\x1a');
     return Mark == TextView::npos ? Bytes.size() : Mark;
+}
+
+bool ExpectedTextAfterMark(TextView Bytes) {
+    const std::size_t Mark = ReadableEnd(Bytes);
+    if (Mark == Bytes.size())
+        return false;
+    return Bytes.substr(Mark + 1, MarkLookAhead).find_first_not_of(TextView("\0\r\n\x1a", 4)) !=
+           TextView::npos;
 }
 
 namespace {

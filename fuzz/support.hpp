@@ -35,5 +35,8 @@ inline void Check(bool Holds, const char* What) {
 std::vector<Text> ExpectedLines(TextView Bytes, std::size_t Cap);
 // Where reading by lines stops: the first byte 26, or the end.
 std::size_t ReadableEnd(TextView Bytes);
+// Whether a byte other than 0, CR, LF and 26 stands among the MarkLookAhead bytes after the
+// first byte 26.
+bool ExpectedTextAfterMark(TextView Bytes);
 
 } // namespace zank::fuzzing

@@ -1,8 +1,8 @@
 // Runs the whole program in-process on an arbitrary tag file and checks what it leaves behind:
 // the tag file unchanged, whole 82-byte records ended by CR LF and holding no other CR or LF,
 // the records of one key in strictly ascending order (so no true duplicate next to its twin),
-// every line read represented in the output, nothing written that is not a line's, and the run
-// ended through the report.
+// every line read represented in the output, nothing written that is not a line's, a byte 26
+// that left text out reported, and the run ended through the report.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "services/run_tables.hpp"
 #include "sort/tag_compare.hpp"
 #include "support.hpp"
+#include "support/console_texts.hpp"
 #include "support/tables.hpp"
 
 namespace zank::fuzzing {
@@ -54,6 +55,15 @@ void CheckEnding(const Ending& Result, bool TooLong) {
     Check(Result.Console.find("ZANK took ") != Text::npos, "the run has no closing report");
     Check((Result.Console.find("\r\nIllegal function call\r\n") != Text::npos) == TooLong,
           TooLong ? "a line too long for a text is not reported" : "the run reported a failure");
+}
+
+// The first pass says that a byte 26 left text out exactly when it ended at that byte, not at
+// the cap, and text follows it.
+void CheckMarkMessage(const Ending& Result, TextView Bytes) {
+    const bool Expected =
+        ExpectedTextAfterMark(Bytes) && ExpectedLines(Bytes, LineCap + 1).size() <= LineCap;
+    Check((Result.Console.find("\r\n" + testing::MarkMessage + "\r\n") != Text::npos) == Expected,
+          Expected ? "text after a byte 26 is not reported" : "a byte 26 is reported wrongly");
 }
 
 Text KeyOf(TextView Line) {
@@ -137,6 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const bool TooLong = std::any_of(Lines.begin(), Lines.end(),
                                      [](const Text& Line) { return Line.size() > MaxTextLength; });
     CheckEnding(Result, TooLong);
+    if (!TooLong)
+        CheckMarkMessage(Result, Bytes);
     const std::vector<Text> Records = RecordsOf(ReadFile("out.txt"));
     if (TooLong)
         return 0;

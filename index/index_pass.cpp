@@ -25,6 +25,12 @@ void ReportCap() {
               " lines were read; the rest of the file was left out.");
 }
 
+// So does a byte 26 followed by text: two files joined, the first a DOS file.
+void ReportMark() {
+    PrintLine("");
+    PrintText("A byte 26 (Ctrl-Z) ended the file; the text after it was left out.");
+}
+
 } // namespace
 
 void IndexTagFile(RunTables& Tables, TextView InputName) {
@@ -39,6 +45,8 @@ void IndexTagFile(RunTables& Tables, TextView InputName) {
         }
         IndexLine(Tables, CounterColumn, Line);
     }
+    if (TextAfterMark(TagChannel))
+        ReportMark();
 }
 
 SortKey SortKeyOf(TextView Line) {

@@ -1,5 +1,6 @@
 #include "services/files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -39,6 +40,7 @@ struct FileChannel {
     int Count = 0;            // line input: bytes the buffer holds
     int Index = 0;            // line input: the next byte to hand out
     bool MoreData = false;
+    bool TextAfterMark = false; // line input: what the byte 26 that ended the file left out
     bool TruncationPending = false;
 };
 
@@ -242,15 +244,41 @@ int ReleaseChannel(FileChannel& File) {
 
 // ---- Line input ------------------------------------------------------------------------
 
-bool Refill(FileChannel& File) {
+// One read of up to a block into the buffer; gives the bytes read, 0 at the end of the file.
+int ReadBlock(FileChannel& File) {
     const ssize_t Got =
         RetryInterrupted([&] { return read(File.Handle, File.Buffer.data(), File.Buffer.size()); });
     if (Got < 0)
         Raise(TransferFault(errno));
     File.Count = static_cast<int>(Got);
     File.Index = 0;
-    File.MoreData = Got > 0;
+    return File.Count;
+}
+
+bool Refill(FileChannel& File) {
+    File.MoreData = ReadBlock(File) > 0;
     return File.MoreData;
+}
+
+// What a DOS editor pads a file with after its byte 26.
+bool IsPadding(unsigned char Byte) {
+    return Byte == 0 || Byte == LineFeed || Byte == CarriageReturn || Byte == EndOfFileMark;
+}
+
+// Whether a byte other than padding stands among the MarkLookAhead bytes after the mark at
+// the buffer's Index. Nothing is read from the buffer after the mark, so the bytes after it
+// may take its place.
+bool TextFollowsMark(FileChannel& File) {
+    std::size_t Left = MarkLookAhead;
+    for (int From = File.Index + 1;; From = 0) {
+        const std::size_t Held = std::min(static_cast<std::size_t>(File.Count - From), Left);
+        const char* const Bytes = File.Buffer.data() + From;
+        if (!std::all_of(Bytes, Bytes + Held, [](char Byte) { return IsPadding(Byte); }))
+            return true;
+        Left -= Held;
+        if (Left == 0 || ReadBlock(File) == 0)
+            return false;
+    }
 }
 
 // The next byte without taking it; NoByte at the end of the file or at the mark, which
@@ -263,6 +291,7 @@ int PeekByte(FileChannel& File) {
     const unsigned char Byte = File.Buffer[File.Index];
     if (Byte == EndOfFileMark) {
         File.MoreData = false;
+        File.TextAfterMark = TextFollowsMark(File);
         return NoByte;
     }
     return Byte;
@@ -517,6 +546,10 @@ Text ReadLine(int Channel) {
 
 bool AtEnd(int Channel) {
     return PeekByte(ChannelFor(Channel, FileMode::LineInput)) == NoByte;
+}
+
+bool TextAfterMark(int Channel) {
+    return ChannelFor(Channel, FileMode::LineInput).TextAfterMark;
 }
 
 void WriteLine(int Channel, TextView Line) {

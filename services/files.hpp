@@ -13,6 +13,8 @@ enum class FileMode { LineInput, LineOutput };
 constexpr int HighestChannel = 255;
 // A file for line input is read in blocks of this size.
 constexpr std::size_t InputBlockSize = 1 << 16;
+// How far past the byte 26 that ends a file TextAfterMark looks.
+constexpr std::size_t MarkLookAhead = 1 << 16;
 
 // ---- What the run itself uses ----
 
@@ -30,6 +32,9 @@ void CloseFiles(std::initializer_list<int> Channels);
 void ReadLine(int Channel, Text& Line);
 // True when the channel has no further byte to hand out (end of file or the byte 26).
 bool AtEnd(int Channel);
+// True when a byte 26 ended the channel's file and a byte other than 26, 0, CR and LF stands
+// among the MarkLookAhead bytes after it: text that the mark left out. Padding is no text.
+bool TextAfterMark(int Channel);
 void WriteLine(int Channel, TextView Line);
 
 // ---- The rest of the interface, which only the tests, fuzz targets and benchmarks use ----

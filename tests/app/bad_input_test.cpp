@@ -21,11 +21,22 @@ namespace fs = std::filesystem;
 
 // Every message one of these runs may show; each run must show its own and no other.
 const std::vector<std::string> KnownMessages = {
-    "Illegal function call",  "Bad file name or number", "File not found",
-    "File already open",      "Device I/O error",        "Disk full",
-    "Input past end of file", "Bad file name",           "Too many files",
-    "Device unavailable",     "Permission denied",       "Path/File access error",
-    "Path not found",         "Unidentifed Error",       CapMessage,
+    "Illegal function call",
+    "Bad file name or number",
+    "File not found",
+    "File already open",
+    "Device I/O error",
+    "Disk full",
+    "Input past end of file",
+    "Bad file name",
+    "Too many files",
+    "Device unavailable",
+    "Permission denied",
+    "Path/File access error",
+    "Path not found",
+    "Unidentifed Error",
+    CapMessage,
+    MarkMessage,
 };
 
 enum class OutputAfter {
@@ -91,9 +102,9 @@ struct BadInput {
 
 const BadInput Cases[] = {
     // Binary files are read like any other: bytes 0 are dropped (a file of them alone is one
-    // empty line), the byte 26 ends the file.
-    {"RandomBytes", [](Scene& Run) { UseTagFile(Run, "tags.bin", RandomBytes(20000)); }, nullptr, 0,
-     OutputAfter::Records},
+    // empty line), the byte 26 ends the file, and the user is told when text follows it.
+    {"RandomBytes", [](Scene& Run) { UseTagFile(Run, "tags.bin", RandomBytes(20000)); },
+     MarkMessage.c_str(), 0, OutputAfter::Records},
     {"BytesZero", [](Scene& Run) { UseTagFile(Run, "tags.bin", std::string(4096, '\0')); }, nullptr,
      0, OutputAfter::Records, false,
      [](const Scene& Run) { EXPECT_EQ(ReadFile(Run.OutputPath), std::string(80, ' ') + "\r\n"); }},
@@ -101,7 +112,27 @@ const BadInput Cases[] = {
      [](Scene& Run) {
          UseTagFile(Run, "tags.txt", "\x1a" + CrLfLines({"Hello", "World"}));
      },
-     nullptr, 0, OutputAfter::Empty},
+     MarkMessage.c_str(), 0, OutputAfter::Empty},
+    // A DOS file joined with a Unix file: the DOS file's byte 26 ends the tag file, and the
+    // user is told that the Unix file's lines were left out. A DOS file alone, padded after
+    // its byte 26, is sorted without a word.
+    {"DosFileJoinedWithAUnixFile",
+     [](Scene& Run) {
+         UseTagFile(Run, "all.txt",
+                    CrLfLines({"DOS line", "Another DOS line"}) + "\x1a" +
+                        "Unix line\nAnother Unix line\n");
+     },
+     MarkMessage.c_str(), 0, OutputAfter::Records, false,
+     [](const Scene& Run) {
+         EXPECT_EQ(ReadFile(Run.OutputPath), Records({"Another DOS line", "DOS line"}));
+     }},
+    {"DosFilePaddedAfterItsByte26",
+     [](Scene& Run) {
+         UseTagFile(Run, "dos.txt",
+                    CrLfLines({"DOS line"}) + "\x1a\r\n" + std::string(3000, '\x1a') + '\0');
+     },
+     nullptr, 0, OutputAfter::Records, false,
+     [](const Scene& Run) { EXPECT_EQ(ReadFile(Run.OutputPath), Record("DOS line")); }},
     // A line longer than a text can hold fails where its pieces are joined (code 5). The user
     // sees the reading row without a count, "Illegal function call" below it and the report;
     // the output file was opened before the line was read and stays empty.

@@ -202,6 +202,16 @@ TEST(WholeRun, OutputFilesByteForByte) {
     }
 }
 
+// The first pass ends its counter row with the message, and the status row begins on a row
+// of its own; the run succeeds with the lines before the byte 26.
+TEST(StreamRun, TextAfterAByte26IsLeftOutAndSaidSo) {
+    const RunResult Result = RunOn(CrLfLines({"DOS line"}) + "\x1a" + "Unix line\n");
+    EXPECT_EQ(Result.Finished.Status, 0);
+    const std::string Rows = "Reading TAGS.TXT line: 1 \r\n" + MarkMessage + "\r\nNow processing:";
+    EXPECT_NE(Result.Finished.Output.find(Rows), std::string::npos) << Result.Finished.Output;
+    EXPECT_EQ(Result.Written, Record("DOS line"));
+}
+
 // A tag file of more than 2^31 bytes, nearly all of them bytes 0 (a sparse file), between its
 // first and its last line: the bytes 0 are dropped, and the file is sorted like any other. On a
 // tmpfs, where there is one, the hole reads without filling the page cache.

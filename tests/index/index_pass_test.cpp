@@ -15,6 +15,7 @@ using namespace std::string_literals;
 using testing::CapMessage;
 using testing::CrLfLines;
 using testing::MakeTables;
+using testing::MarkMessage;
 using testing::StoredLine;
 using testing::TempDir;
 using testing::WriteFile;
@@ -134,26 +135,34 @@ Text ManyLines(int Count) {
     return Bytes;
 }
 
-TEST_F(IndexPassTest, TheCapOfLinesIsReported) {
+// The cap and a byte 26 each leave the rest of the file out, and the user is told so; a byte 26
+// followed by padding only leaves nothing out, and when the cap ends the pass, only the cap
+// is told.
+TEST_F(IndexPassTest, WhatTheCapOrAByte26LeftOutIsReported) {
     struct Case {
         const char* Label;
         Text Bytes;
-        bool Reported;
+        int Lines;
+        const std::string* Message; // nullptr: none
     };
-    const Text Last = std::to_string(LineCap);
+    const Text Mark(1, '\x1a');
     const Case Cases[] = {
-        {"one line over the cap", ManyLines(LineCap + 1), true},
-        {"as many lines as the cap", ManyLines(LineCap), false},
-        {"as many lines as the cap and a byte 26",
-         ManyLines(LineCap) + "\x1a"
-                              "more\r\n",
-         false},
+        {"one line over the cap", ManyLines(LineCap + 1), LineCap, &CapMessage},
+        {"as many lines as the cap", ManyLines(LineCap), LineCap, nullptr},
+        {"as many lines as the cap, a byte 26 and more", ManyLines(LineCap) + Mark + "more\r\n",
+         LineCap, &MarkMessage},
+        {"more lines than the cap, a byte 26 and more", ManyLines(LineCap + 1) + Mark + "more\r\n",
+         LineCap, &CapMessage},
+        {"two lines, a byte 26 and more", ManyLines(2) + Mark + "more", 2, &MarkMessage},
+        {"two lines, a byte 26 and padding", ManyLines(2) + Mark + Text("\r\n\0", 3) + Mark, 2,
+         nullptr},
     };
     for (const Case& Each : Cases) {
         Index(Each.Bytes);
-        EXPECT_EQ(Tables.LineCount, LineCap) << Each.Label;
-        EXPECT_EQ(FromFixed(Tables.LineTable[LineCap]), StoredLine("tag " + Last)) << Each.Label;
-        const Text Tail = Last + " " + (Each.Reported ? "\r\n" + CapMessage : Text());
+        const Text Last = std::to_string(Each.Lines);
+        EXPECT_EQ(Tables.LineCount, Each.Lines) << Each.Label;
+        EXPECT_EQ(FromFixed(Tables.LineTable[Each.Lines]), StoredLine("tag " + Last)) << Each.Label;
+        const Text Tail = Last + " " + (Each.Message ? "\r\n" + *Each.Message : Text());
         EXPECT_EQ(Console.substr(Console.size() - Tail.size()), Tail) << Each.Label;
     }
 }

@@ -159,6 +159,50 @@ TEST_F(FilesTest, EveryLineRuleByteAtEveryPlace) {
     }
 }
 
+// The mark ends the file either way; whether it left text out is told by the bytes after it,
+// as far as MarkLookAhead reaches, wherever the mark stands in the reader's block.
+TEST_F(FilesTest, TextAfterTheMarkIsToldFromPadding) {
+    const Text Mark(1, '\x1a');
+    const Text Padding = Text("\r\n\0", 3) + Mark;
+    const auto AtEdge = [](std::size_t Before, const Text& Tail) {
+        return AtBlockEdge("", Before, Tail, {}).Bytes;
+    };
+    struct Case {
+        const char* Label;
+        Text Bytes;
+        bool LeftOut;
+    };
+    const Case Cases[] = {
+        {"no mark", "ab\r\ncd", false},
+        {"the mark is the last byte", "ab\r\n" + Mark, false},
+        {"padding after the mark", "ab\r\n" + Mark + Padding + Padding, false},
+        {"a line after the mark", "ab\r\n" + Mark + "cd\r\n", true},
+        {"a blank after padding", "ab\r\n" + Mark + Padding + " ", true},
+        {"the mark first", Mark + "ab", true},
+        {"the mark in the last line", "ab" + Mark + "cd", true},
+        {"text at the last byte looked at", "ab\r\n" + Mark + Text(MarkLookAhead - 1, '\0') + "x",
+         true},
+        {"text beyond the bytes looked at", "ab\r\n" + Mark + Text(MarkLookAhead, '\0') + "x",
+         false},
+        {"the mark ends a block, text opens the next", AtEdge(1, Mark + "cd"), true},
+        {"the mark ends a block, padding follows", AtEdge(1, Mark + Padding), false},
+        {"the mark opens a block, text at the last byte looked at",
+         AtEdge(0, Mark + Text(MarkLookAhead - 1, '\n') + "x"), true},
+        {"the mark opens a block, text beyond the bytes looked at",
+         AtEdge(0, Mark + Text(MarkLookAhead, '\n') + "x"), false},
+    };
+    for (const Case& Each : Cases) {
+        WriteFile(Path("tags.txt"), Each.Bytes);
+        OpenFile("tags.txt", 1, FileMode::LineInput);
+        while (!AtEnd(1))
+            ReadLine(1);
+        EXPECT_EQ(TextAfterMark(1), Each.LeftOut) << Each.Label;
+        EXPECT_TRUE(AtEnd(1)) << Each.Label;
+        EXPECT_EQ(CodeOf([] { ReadLine(1); }), Fault::InputPastEndOfFile) << Each.Label;
+        CloseFiles({1});
+    }
+}
+
 TEST_F(FilesTest, LinesUpToTheLongestTextAreRead) {
     WriteFile(Path("tags.txt"), Text(MaxTextLength, 'a') + "\r\n" + Text(MaxTextLength + 1, 'b'));
     OpenFile("tags.txt", 1, FileMode::LineInput);

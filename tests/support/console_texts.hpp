@@ -37,6 +37,9 @@ inline const std::string Prompt = "Press any key to continue or wait 10 seconds"
 // The row that says that a longer tag file was cut at the cap.
 inline const std::string CapMessage = "Only the first " + std::to_string(LineCap) +
                                       " lines were read; the rest of the file was left out.";
+// The row that says that a byte 26 ended the tag file before the text that follows it.
+inline const std::string MarkMessage =
+    "A byte 26 (Ctrl-Z) ended the file; the text after it was left out.";
 
 inline const std::vector<std::string> NoticeRows = {
     "",
