@@ -426,7 +426,8 @@ ErrorCode WriteFault(const FileChannel& File, ssize_t Written) {
 // Gives the pending bytes to the system. The first flush empties the file first. A disk
 // that fills up, or a file that cannot be emptied, closes the channel before the failure
 // is raised: no write may follow a failed truncation, or the records would mix with the
-// old content.
+// old content. Bytes that a failed write could not give are dropped, so that closing the
+// channel does not fail on them a second time.
 void Flush(FileChannel& File) {
     if (File.TruncationPending) {
         if (File.Regular && ftruncate(File.Handle, 0) != 0) {
@@ -441,11 +442,11 @@ void Flush(FileChannel& File) {
     const ssize_t Written =
         RetryInterrupted([&] { return write(File.Handle, File.Buffer.data(), File.PendingCount); });
     const ErrorCode Refusal = WriteFault(File, Written);
+    File.PendingCount = 0;
     if (Refusal == Fault::DiskFull)
         ReleaseChannel(File);
     if (Refusal != 0)
         Raise(Refusal);
-    File.PendingCount = 0;
 }
 
 void AddBytes(FileChannel& File, TextView Bytes) {

@@ -57,22 +57,29 @@ struct Scene {
     Launch ZankRun() const { return {ZankCommand({"tags.txt", "out.txt"}), Dir.Path}; }
 };
 
-// A write that would carry the output beyond the limit fails; it is a full disk. The limit
-// lies on a block boundary, so the write that crosses it writes nothing at all.
+// A write that would carry the output beyond the limit fails; it is a full disk. On a block
+// boundary, the write that crosses the limit writes nothing at all; off one, it writes the
+// bytes up to the limit and no more, which is as much a full disk.
 TEST(SystemFaultTest, FileSizeLimitIsAFullDisk) {
-    constexpr rlim_t Limit = 100 * 512;
-    Scene Run(1000);
-    ASSERT_GT(Run.FullRun.size(), Limit);
-    Launch Limited = Run.ZankRun();
-    Limited.InChild = [] {
-        const rlimit Bytes{Limit, Limit};
-        setrlimit(RLIMIT_FSIZE, &Bytes);
+    struct Case {
+        rlim_t Limit;
+        int Lines;
     };
-    const Outcome Result = RunChild(Limited);
-    EXPECT_EQ(Result.Status, 1) << Result.Output;
-    ExpectMessageOnceThenReport(Result.Output, "Disk full");
-    EXPECT_EQ(ReadFile(Run.OutputPath), Run.FullRun.substr(0, Limit))
-        << "the output is not the records up to the limit";
+    const Case Cases[] = {{100 * 512, 1000}, {700, 10}};
+    for (const Case& Each : Cases) {
+        Scene Run(Each.Lines);
+        ASSERT_GT(Run.FullRun.size(), Each.Limit);
+        Launch Limited = Run.ZankRun();
+        Limited.InChild = [Limit = Each.Limit] {
+            const rlimit Bytes{Limit, Limit};
+            setrlimit(RLIMIT_FSIZE, &Bytes);
+        };
+        const Outcome Result = RunChild(Limited);
+        EXPECT_EQ(Result.Status, 1) << Each.Limit << "\n" << Result.Output;
+        ExpectMessageOnceThenReport(Result.Output, "Disk full");
+        EXPECT_EQ(ReadFile(Run.OutputPath), Run.FullRun.substr(0, Each.Limit))
+            << "the output is not the records up to the limit of " << Each.Limit;
+    }
 }
 
 // With standard descriptors closed, the files must not take their numbers: the output holds
@@ -111,8 +118,9 @@ bool CanTrace() {
 }
 
 enum class OutputAfter {
-    Kept,  // the old content, byte for byte: nothing was written or cut off
-    Empty, // cut off, and then nothing could be written
+    Kept,      // the old content, byte for byte: nothing was written or cut off
+    Empty,     // cut off, and then nothing could be written
+    TwoBlocks, // cut off, and the first two 512-byte blocks of the records written
 };
 
 struct Injection {
@@ -142,6 +150,10 @@ const Injection Injections[] = {
      OutputAfter::Empty},
     {"ReadAlwaysInterrupted", "read:error=EINTR", "tags.txt", 3, "Device I/O error",
      OutputAfter::Empty},
+    // A write that keeps failing in the middle of the run: the block that it could not write
+    // is dropped, so the closing report does not fail on it once more.
+    {"WritesFailFromTheThird", "write:error=EIO:when=3+", "out.txt", 1000, "Device I/O error",
+     OutputAfter::TwoBlocks},
 };
 
 void PrintTo(const Injection& Case, std::ostream* Out) {
@@ -172,7 +184,17 @@ TEST_P(InjectionTest, ShowsItsMessageOnce) {
     EXPECT_EQ(Result.Status, 1) << Result.Output;
     ExpectMessageOnceThenReport(Result.Output, Case.Message);
     const std::string Output = ReadFile(Run.OutputPath);
-    EXPECT_EQ(Output, Case.Output == OutputAfter::Kept ? Run.OldOutput : "");
+    switch (Case.Output) {
+    case OutputAfter::Kept:
+        EXPECT_EQ(Output, Run.OldOutput);
+        break;
+    case OutputAfter::Empty:
+        EXPECT_EQ(Output, "");
+        break;
+    case OutputAfter::TwoBlocks:
+        EXPECT_EQ(Output, Run.FullRun.substr(0, 2 * 512));
+        break;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, InjectionTest, ::testing::ValuesIn(Injections),
