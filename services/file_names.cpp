@@ -92,15 +92,26 @@ Text CanonicalName(TextView Name) {
     return Canonical;
 }
 
-bool IsFileInUse(FileIdentity Identity, const std::vector<OpenChannelName>& Open) {
+// A terminal or a device such as /dev/null keeps nothing that the console could overwrite.
+bool IsConsoleStream(FileIdentity Identity) {
+    struct stat Status {};
+    return fstat(STDOUT_FILENO, &Status) == 0 && !S_ISCHR(Status.st_mode) &&
+           FileIdentity{Status.st_dev, Status.st_ino} == Identity;
+}
+
+bool IsFileInUse(FileIdentity Identity, FileMode Mode, const std::vector<OpenChannelName>& Open) {
+    if (IsConsoleStream(Identity))
+        return true;
     for (const OpenChannelName& Other : Open)
-        if (Other.Identity == Identity)
+        if (Other.Identity == Identity &&
+            (Mode == FileMode::LineOutput || Other.Mode == FileMode::LineOutput))
             return true;
     return false;
 }
 
 // An output file that is a file already open would destroy it at the first flush, so the
-// name and, when it exists, the file itself are compared with every open channel.
+// name and, when it exists, the file itself are compared with every open channel and the
+// console's stream.
 void RefuseSameFile(const Text& Canonical, FileMode Mode,
                     const std::vector<OpenChannelName>& Open) {
     for (const OpenChannelName& Other : Open)
@@ -109,7 +120,7 @@ void RefuseSameFile(const Text& Canonical, FileMode Mode,
             Raise(Fault::FileAlreadyOpen);
     struct stat Status {};
     if (Mode == FileMode::LineOutput && stat(Canonical.c_str(), &Status) == 0 &&
-        IsFileInUse({Status.st_dev, Status.st_ino}, Open))
+        IsFileInUse({Status.st_dev, Status.st_ino}, Mode, Open))
         Raise(Fault::FileAlreadyOpen);
 }
 

@@ -38,7 +38,10 @@ struct OpenChannelName {
 // so does an output name that denotes a file in use (IsFileInUse). Nothing is created or
 // changed on the disk.
 void RefuseSameFile(const Text& Canonical, FileMode Mode, const std::vector<OpenChannelName>& Open);
-// Whether an output file would destroy a file in use: one of the open channels' files.
-bool IsFileInUse(FileIdentity Identity, const std::vector<OpenChannelName>& Open);
+// Whether the file opened in Mode is in use already: for output, the file of an open channel;
+// for input, that of an open output channel; in either mode, the file or pipe that the
+// console writes to when its standard output is redirected, whose text and records would
+// overwrite each other, or mix.
+bool IsFileInUse(FileIdentity Identity, FileMode Mode, const std::vector<OpenChannelName>& Open);
 
 } // namespace zank

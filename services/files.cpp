@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <new>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -193,17 +194,27 @@ int OpenOrCreate(const Text& Canonical, FileMode Mode) {
     Raise(OpenRefusal(errno, Mode));
 }
 
-// Why the file that was actually opened may not be used, or 0. A file for reading
-// becomes blocking here.
+// Two runs that wrote one output file at once would mix their records in it: a regular output
+// file is locked while its channel is open, and a run that finds it locked is refused before
+// it could empty the file. On a file system that keeps no locks the file is written without.
+ErrorCode LockRefusal(int Handle, const struct stat& Status) {
+    if (!S_ISREG(Status.st_mode))
+        return 0;
+    const int Locked = RetryInterrupted([&] { return flock(Handle, LOCK_EX | LOCK_NB); });
+    return Locked != 0 && errno == EWOULDBLOCK ? Fault::FileAlreadyOpen : 0;
+}
+
+// Why the file that was actually opened may not be used, or 0. An output file is locked and a
+// file for reading becomes blocking here.
 ErrorCode RefusalOfOpened(int Handle, FileMode Mode, struct stat& Status) {
     if (fstat(Handle, &Status) != 0)
         return Fault::DeviceIOError;
-    if (Mode == FileMode::LineOutput)
-        return IsFileInUse({Status.st_dev, Status.st_ino}, OpenChannelNames())
-                   ? Fault::FileAlreadyOpen
-                   : 0;
-    if (!S_ISREG(Status.st_mode))
+    if (Mode == FileMode::LineInput && !S_ISREG(Status.st_mode))
         return Fault::PathFileAccessError;
+    if (IsFileInUse({Status.st_dev, Status.st_ino}, Mode, OpenChannelNames()))
+        return Fault::FileAlreadyOpen;
+    if (Mode == FileMode::LineOutput)
+        return LockRefusal(Handle, Status);
     const int Flags = fcntl(Handle, F_GETFL);
     return Flags >= 0 && fcntl(Handle, F_SETFL, Flags & ~O_NONBLOCK) == 0 ? 0
                                                                           : Fault::DeviceIOError;

@@ -2,9 +2,12 @@
 // input from /dev/null.
 #include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
@@ -93,6 +96,81 @@ TEST(StreamRun, AnOutputNameThatIsTheTagFileIsRefused) {
         EXPECT_EQ(ReadFile(Dir / "TAGS.TX1"), SmallTagFile);
         EXPECT_EQ(EntriesOf(Dir.Path), (std::vector<std::string>{"TAGS.TX1", "link"}));
     }
+}
+
+// The console's standard output redirected to a file or a pipe is in use as much as an open
+// channel: the output file may not be it, or the console's text and the records would
+// overwrite each other, and neither may the tag file. The run is refused before anything is
+// written but the console's own text.
+TEST(StreamRun, TheFileThatTheConsoleWritesToIsInUse) {
+    const std::string Refused = StreamBanner + "\r\nFile already open\r\n" + StreamReport;
+    const std::string OldOutput = "old content\r\n";
+    struct Case {
+        const char* Label;
+        std::vector<std::string> Arguments;
+        std::string Console; // the file that standard output goes to; empty: the pipe
+        int Flags;           // how standard output opens it
+        std::string Kept;    // what that file holds before the console's text
+    };
+    const Case Cases[] = {
+        {"output file named as the console's", {"tags.txt", "out.txt"}, "out.txt", O_TRUNC, ""},
+        {"output file appended to by the console",
+         {"tags.txt", "out.txt"},
+         "out.txt",
+         O_APPEND,
+         OldOutput},
+        {"/dev/stdout, a file", {"tags.txt", "/dev/stdout"}, "out.txt", O_TRUNC, ""},
+        {"/dev/stdout, a pipe", {"tags.txt", "/dev/stdout"}, "", 0, ""},
+        {"tag file appended to by the console",
+         {"tags.txt", "out.txt"},
+         "tags.txt",
+         O_APPEND,
+         SmallTagFile},
+    };
+    for (const Case& Each : Cases) {
+        TempDir Dir;
+        WriteFile(Dir / "tags.txt", SmallTagFile);
+        WriteFile(Dir / "out.txt", OldOutput);
+        Launch Run{ZankCommand(Each.Arguments), Dir.Path};
+        if (!Each.Console.empty())
+            Run.InChild = [&Each] {
+                const int Console =
+                    open(Each.Console.c_str(), O_WRONLY | O_CREAT | Each.Flags, 0644);
+                dup2(Console, STDOUT_FILENO);
+                close(Console);
+            };
+        const Outcome Result = RunChild(Run);
+        EXPECT_EQ(Result.Status, 1) << Each.Label;
+        const std::string Console =
+            Each.Console.empty() ? Result.Output : ReadFile(Dir / Each.Console);
+        EXPECT_EQ(MaskTime(Console), Each.Kept + Refused) << Each.Label;
+        if (Each.Console != "tags.txt") {
+            EXPECT_EQ(ReadFile(Dir / "tags.txt"), SmallTagFile) << Each.Label;
+        }
+        if (Each.Console != "out.txt") {
+            EXPECT_EQ(ReadFile(Dir / "out.txt"), OldOutput) << Each.Label;
+        }
+    }
+}
+
+// Two runs with one output file: the one that comes second finds the file locked and is
+// refused before it could empty it. Here the test itself holds the lock that a run would.
+TEST(StreamRun, AnOutputFileThatAnotherRunWritesIsRefused) {
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", SmallTagFile);
+    const std::string Before = "the records of another run\r\n";
+    WriteFile(Dir / "out.txt", Before);
+    const int Held = open((Dir / "out.txt").c_str(), O_WRONLY);
+    ASSERT_EQ(flock(Held, LOCK_EX | LOCK_NB), 0);
+    const Outcome Second = RunZank({"tags.txt", "out.txt"}, Dir.Path);
+    EXPECT_EQ(Second.Status, 1);
+    EXPECT_EQ(MaskTime(Second.Output), StreamBanner + "\r\nFile already open\r\n" + StreamReport);
+    EXPECT_EQ(ReadFile(Dir / "out.txt"), Before);
+    close(Held);
+    const Outcome After = RunZank({"tags.txt", "out.txt"}, Dir.Path);
+    EXPECT_EQ(After.Status, 0) << After.Output;
+    EXPECT_EQ(ReadFile(Dir / "out.txt"),
+              Record("Apple pie") + Record("... hello World") + Record("HELLO WORLD"));
 }
 
 TEST(StreamRun, ARunReplacesTheOldOutputAndLeavesTheTagFile) {

@@ -1,8 +1,11 @@
 #include "services/files.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +356,22 @@ TEST_F(FilesTest, AnOutputFileThatIsAnOpenFileIsRefused) {
               Fault::FileAlreadyOpen);
     OpenFile("tags.txt", 1, FileMode::LineInput);
     OpenFile("tags.txt", 3, FileMode::LineInput);
+}
+
+// An output file is locked from its opening to its closing, so that no second run writes it
+// meanwhile; one that another holds locked is refused before anything is emptied.
+TEST_F(FilesTest, AnOutputFileIsLockedWhileItsChannelIsOpen) {
+    WriteFile(Path("out.txt"), "old\r\n");
+    const int Other = open(Path("out.txt").c_str(), O_WRONLY);
+    OpenFile("out.txt", 2, FileMode::LineOutput);
+    EXPECT_NE(flock(Other, LOCK_EX | LOCK_NB), 0);
+    CloseFiles({2});
+    ASSERT_EQ(flock(Other, LOCK_EX | LOCK_NB), 0);
+    WriteFile(Path("out.txt"), "old\r\n");
+    EXPECT_EQ(CodeOf([] { OpenFile("out.txt", 2, FileMode::LineOutput); }), Fault::FileAlreadyOpen);
+    EXPECT_EQ(CodeOf([] { WriteLine(2, "x"); }), Fault::BadFileNameOrNumber);
+    EXPECT_EQ(ReadFile(Path("out.txt")), "old\r\n");
+    close(Other);
 }
 
 TEST_F(FilesTest, AFullDiskClosesTheChannelBeforeTheFailure) {
