@@ -441,7 +441,7 @@ ErrorCode WriteFault(const FileChannel& File, ssize_t Written) {
 // channel does not fail on them a second time.
 void Flush(FileChannel& File) {
     if (File.TruncationPending) {
-        if (File.Regular && ftruncate(File.Handle, 0) != 0) {
+        if (File.Regular && RetryInterrupted([&] { return ftruncate(File.Handle, 0); }) != 0) {
             const int Reason = errno;
             ReleaseChannel(File);
             Raise(TransferFault(Reason));

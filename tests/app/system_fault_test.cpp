@@ -111,12 +111,6 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptorsTest,
 
 // ---- Failing system calls ----
 
-// Whether strace is there and allowed to trace (a container may forbid it).
-bool CanTrace() {
-    static const bool Traces = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
-    return Traces;
-}
-
 enum class OutputAfter {
     Kept,      // the old content, byte for byte: nothing was written or cut off
     Empty,     // cut off, and then nothing could be written
@@ -169,17 +163,8 @@ TEST_P(InjectionTest, ShowsItsMessageOnce) {
     const Injection& Case = GetParam();
     Scene Run(Case.Lines);
     Launch Traced = Run.ZankRun();
-    std::vector<std::string> Strace = {
-        "strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + Case.Fault};
-    if (Case.OnlyOn)
-        Strace.insert(Strace.end(), {"-P", std::filesystem::canonical(Run.Dir / Case.OnlyOn)});
-    Traced.Command.insert(Traced.Command.begin(), Strace.begin(), Strace.end());
-    // The leak check of the sanitizers cannot run under a tracer.
-    Traced.InChild = [] {
-        const char* Options = std::getenv("ASAN_OPTIONS");
-        const std::string Before = Options ? std::string(Options) + ":" : "";
-        setenv("ASAN_OPTIONS", (Before + "detect_leaks=0").c_str(), 1);
-    };
+    InjectFault(Traced, Case.Fault,
+                Case.OnlyOn ? std::filesystem::canonical(Run.Dir / Case.OnlyOn).string() : "");
     const Outcome Result = RunChild(Traced);
     EXPECT_EQ(Result.Status, 1) << Result.Output;
     ExpectMessageOnceThenReport(Result.Output, Case.Message);
@@ -201,6 +186,21 @@ INSTANTIATE_TEST_SUITE_P(Faults, InjectionTest, ::testing::ValuesIn(Injections),
                          [](const ::testing::TestParamInfo<Injection>& Info) {
                              return std::string(Info.param.Name);
                          });
+
+// A signal that interrupts the truncation of the output file is no failure: the truncation is
+// made again, as every call that a signal can interrupt.
+TEST(SystemFaultTest, AnInterruptedTruncationIsMadeAgain) {
+    if (!CanTrace()) {
+        GTEST_SKIP() << "strace is missing or may not trace here; tests/setup-deps installs it";
+    }
+    Scene Run(1000);
+    Launch Traced = Run.ZankRun();
+    InjectFault(Traced, "ftruncate:error=EINTR:when=1");
+    const Outcome Result = RunChild(Traced);
+    EXPECT_EQ(Result.Status, 0) << Result.Output;
+    EXPECT_TRUE(ReadFile(Run.OutputPath) == Run.FullRun)
+        << "the output is not the records of an ordinary run";
+}
 
 } // namespace
 } // namespace zank::testing

@@ -73,6 +73,14 @@ constexpr int HangSeconds = 60;
 // to hang is killed with its process group, and the call throws.
 Outcome RunChild(const Launch& Child);
 
+// Whether strace is there and allowed to trace (a container may forbid it).
+bool CanTrace();
+
+// Child's command under strace, with the system calls failing as Fault (strace's inject=
+// value) when they name the file OnlyOn, or all of them when OnlyOn is empty. The sanitizers'
+// leak check, which cannot run under a tracer, is turned off.
+void InjectFault(Launch& Child, const std::string& Fault, const std::string& OnlyOn = "");
+
 // Runs build/zank with Arguments in Directory, standard input from InputPath, as RunChild.
 Outcome RunZank(const std::vector<std::string>& Arguments, const std::string& Directory,
                 const std::string& InputPath = "/dev/null");
