@@ -59,8 +59,21 @@ LineCase AtBlockEdge(const char* Label, std::size_t Before, const Text& Tail,
     return Case;
 }
 
+// A second block shorter than a line and without a line end, where the buffer still holds the
+// first block's LineEnd just past the bytes that the second read gave: that line end is no
+// longer the file's, and the last line ends where the file does.
+LineCase AfterAStaleLineEnd(const char* Label, char LineEnd) {
+    LineCase Case = AtBlockEdge(Label, 0, "xy", {"xy"});
+    Case.Bytes.replace(0, 3, Text("ab") + LineEnd);
+    Case.Lines[0] = Case.Lines[0].substr(3);
+    Case.Lines.insert(Case.Lines.begin(), "ab");
+    return Case;
+}
+
 std::vector<LineCase> BlockEdgeCases() {
     return {
+        AfterAStaleLineEnd("a short last block after a stale LF", '\n'),
+        AfterAStaleLineEnd("a short last block after a stale CR", '\r'),
         AtBlockEdge("CR LF across the edge of a block", 3, "ab\r\ncd", {"ab", "cd"}),
         AtBlockEdge("CR alone at the end of a block", 3, "ab\rcd", {"ab", "cd"}),
         AtBlockEdge("LF at the end of a block", 3, "ab\ncd", {"ab", "cd"}),
@@ -269,7 +282,7 @@ TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
         FileMode Mode;
         ErrorCode Code;
     };
-    const Case Cases[] = {
+    std::vector<Case> Cases = {
         {"ta*gs.txt", FileMode::LineInput, Fault::BadFileName},
         {"tags?.txt", FileMode::LineOutput, Fault::BadFileName},
         {"a+b", FileMode::LineOutput, Fault::BadFileName},
@@ -293,6 +306,9 @@ TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
          Fault::BadFileName},
         {"", FileMode::LineInput, Fault::BadFileNameOrNumber},
     };
+    // Every refused byte and control bytes, in an output name that would be created.
+    for (const char Refused : Text("*?\"+,:;<=>[]|\x01\x1f\0", 16))
+        Cases.push_back({"ab" + Text(1, Refused) + "c", FileMode::LineOutput, Fault::BadFileName});
     const std::vector<std::string> Before = EntriesOf(Directory.Path);
     for (const Case& Each : Cases)
         EXPECT_EQ(CodeOf([&] { OpenFile(Each.Name, 1, Each.Mode); }), Each.Code) << Each.Name;
