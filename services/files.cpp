@@ -41,7 +41,7 @@ struct FileChannel {
     int Count = 0;            // line input: bytes the buffer holds
     int Index = 0;            // line input: the next byte to hand out
     bool MoreData = false;
-    bool TextAfterMark = false; // line input: what the byte 26 that ended the file left out
+    bool TextAfterMark = false; // line input: the byte 26 that ended the file left text out
     bool TruncationPending = false;
 };
 
@@ -284,7 +284,7 @@ bool TextFollowsMark(FileChannel& File) {
     for (int From = File.Index + 1;; From = 0) {
         const std::size_t Held = std::min(static_cast<std::size_t>(File.Count - From), Left);
         const char* const Bytes = File.Buffer.data() + From;
-        if (!std::all_of(Bytes, Bytes + Held, [](char Byte) { return IsPadding(Byte); }))
+        if (!std::all_of(Bytes, Bytes + Held, IsPadding))
             return true;
         Left -= Held;
         if (Left == 0 || ReadBlock(File) == 0)
