@@ -23,7 +23,7 @@ constexpr MessageEntry MessageTable[] = {
     {3, "RETURN without GOSUB"},
     {4, "Out of DATA"},
     {Fault::IllegalFunctionCall, "Illegal function call"},
-    {Fault::Overflow, "Overflow"},
+    {6, "Overflow"},
     {Fault::OutOfMemory, "Out of memory"},
     {8, "Label not defined"},
     {9, "Subscript out of range"},

@@ -150,7 +150,7 @@ class TrapTest : public ::testing::Test {
     }
     float AlwaysFailingClock() {
         ++ClockCalls;
-        Raise(Fault::Overflow);
+        Raise(6); // Overflow
     }
 
     RunState Run;
