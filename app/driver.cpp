@@ -44,8 +44,8 @@ void SortRun(RunState& Run, const Text& Typed) {
     CloseFiles({TagChannel});
     PrintLine(""); // the reading row ends
     BeginStatusRow();
-    SortKeys(Run.Tables);
-    ProcessGroups(Run.Tables);
+    SortKeys(Run.Tables, Run.KeySort);
+    ProcessGroups(Run.Tables, Run.Pivots);
 }
 
 // A long option counts as the whole first word of the tail, exactly as typed; any other
@@ -117,6 +117,7 @@ void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
     RunUnderTrap(Run, [&] {
         ShowBanner(Run);
         CreateTables(Run.Tables);
+        CreateKeySortRows(Run.KeySort);
         const Text Typed = TypedTail(Arguments);
         Run.CommandTail = UpperCase(Typed);
         if (IsLongOption(Typed, "--help")) {

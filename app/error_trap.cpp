@@ -23,7 +23,7 @@ constexpr MessageEntry MessageTable[] = {
     {3, "RETURN without GOSUB"},
     {4, "Out of DATA"},
     {Fault::IllegalFunctionCall, "Illegal function call"},
-    {Fault::Overflow, "Overflow"},
+    {6, "Overflow"},
     {Fault::OutOfMemory, "Out of memory"},
     {8, "Label not defined"},
     {9, "Subscript out of range"},
@@ -144,7 +144,6 @@ Text AbortText(int Code) {
 
 void InstallErrorTrap(RunState& Run) {
     Run.Trap.Installed = true;
-    Run.Trap.Code = 0;
 }
 
 void ErrorTrap(RunState& Run, int Code) {
@@ -152,17 +151,15 @@ void ErrorTrap(RunState& Run, int Code) {
         AbortRun(AbortText(Code), StartLocation);
     if (Run.Trap.Busy || Code < 1 || Code > HighestCode)
         AbortRun(AbortText(Code), TrapLocation);
-    Run.Trap.Code = static_cast<ErrorCode>(Code);
     Run.Trap.Busy = true;
     ++Run.Trap.FailuresTaken;
     try {
-        const Text Message = ErrorText(Run.Trap.Code);
+        const Text Message = ErrorText(Code);
         PrintLine("");
         PrintLine(Message);
     } catch (const Failure& Again) {
         AbortRun(AbortText(Again.Code), TrapLocation);
     }
-    Run.Trap.Code = 0;
     Run.Trap.Busy = false;
 }
 

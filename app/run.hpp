@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "services/run_tables.hpp"
+#include "sort/group_sort.hpp"
+#include "sort/key_sort.hpp"
 
 namespace zank {
 
@@ -13,12 +15,11 @@ constexpr std::int16_t WaitSeconds = 10;
 struct TrapState {
     bool Installed = false;
     bool Busy = false;
-    ErrorCode Code = 0;
     int FailuresTaken = 0; // a run that took one ends with status 1
 };
 
-// What the driver owns for the whole run: what run control needs, and the tables that the
-// phases work on in place.
+// What the driver owns for the whole run: what run control needs, the tables that the phases
+// share, and what the sorts keep of their own.
 struct RunState {
     double StartTime = 0;
     Text VersionText;
@@ -32,6 +33,8 @@ struct RunState {
     Text OutputFileName;
 
     RunTables Tables;
+    KeySortRows KeySort;
+    RandomNumbers Pivots;
     TrapState Trap;
 };
 

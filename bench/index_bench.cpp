@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,21 @@
 
 using namespace zank;
 
+namespace {
+
+// The read calls that this process has made so far, as the kernel counts them.
+std::int64_t ReadsSoFar() {
+    std::ifstream Counts("/proc/self/io");
+    std::string Name;
+    std::int64_t Value = 0;
+    while (Counts >> Name >> Value)
+        if (Name == "syscr:")
+            return Value;
+    return -1;
+}
+
+} // namespace
+
 int main() {
     const testing::TempDir Directory;
     const std::string Path = Directory / "tags.txt";
@@ -26,15 +42,15 @@ int main() {
 
     constexpr int Rounds = 25;
     std::vector<double> Seconds;
-    std::int64_t ReadCalls = 0;
+    std::int64_t ReadsPerPass = 0;
     std::size_t ConsoleBytes = 0;
     for (int Round = 0; Round < Rounds; ++Round) {
         OpenFile(Path, TagChannel, FileMode::LineInput);
-        const std::int64_t ReadsBefore = SystemReadCount();
+        const std::int64_t ReadsBefore = ReadsSoFar();
         const auto Start = std::chrono::steady_clock::now();
         IndexTagFile(Tables, "TAGS.TXT");
         const auto End = std::chrono::steady_clock::now();
-        ReadCalls = SystemReadCount() - ReadsBefore;
+        ReadsPerPass = ReadsSoFar() - ReadsBefore;
         CloseFiles({TagChannel});
         ConsoleBytes = testing::TakeStreamOutput().size();
         Seconds.push_back(std::chrono::duration<double>(End - Start).count());
@@ -45,6 +61,6 @@ int main() {
                 Bytes.size(), ConsoleBytes);
     std::printf("time over %d rounds: best %.2f ms, median %.2f ms\n", Rounds,
                 Seconds.front() * 1e3, Seconds[Rounds / 2] * 1e3);
-    std::printf("read calls per pass: %lld\n", static_cast<long long>(ReadCalls));
+    std::printf("read calls per pass: %lld\n", static_cast<long long>(ReadsPerPass));
     return 0;
 }

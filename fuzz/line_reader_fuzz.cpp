@@ -1,5 +1,5 @@
-// Reads arbitrary bytes line by line and checks every line and every count of consumed bytes
-// against lines worked out independently, also astride the edge of the reader's first block.
+// Reads arbitrary bytes line by line and checks every line, and what a byte 26 left out,
+// against what is worked out independently, also astride the edge of the reader's first block.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -13,21 +13,19 @@ namespace {
 
 constexpr int LineChannel = 1;
 
-// A tag file and the lines that a reader must hand out of it.
+// A tag file, the lines that a reader must hand out of it, and whether a byte 26 left text out.
 struct TagFile {
     Text Bytes;
-    std::vector<ExpectedLine> Lines;
-    std::size_t End = 0; // where reading by lines stops
+    std::vector<Text> Lines;
+    bool TextAfterMark = false;
 };
 
 // Lines of plain bytes, each ended by a LF, Length bytes in all.
 void AddPlainLines(TagFile& File, std::size_t Length) {
     for (std::size_t Left = Length; Left > 0;) {
         const std::size_t Size = Left < 1000 ? Left : 1000;
-        ExpectedLine Line{Text(Size - 1, 'p'), static_cast<std::int32_t>(File.Bytes.size()),
-                          static_cast<std::int32_t>(Size)};
-        File.Bytes += Line.Bytes + "\n";
-        File.Lines.push_back(std::move(Line));
+        File.Lines.push_back(Text(Size - 1, 'p'));
+        File.Bytes += File.Lines.back() + "\n";
         Left -= Size;
     }
 }
@@ -39,34 +37,26 @@ TagFile TagFileOf(TextView Input) {
     const std::size_t Before = Input.size() / 2;
     if (Input.size() % 2 == 1 && Before < InputBlockSize)
         AddPlainLines(File, InputBlockSize - Before);
-    const auto Offset = static_cast<std::int32_t>(File.Bytes.size());
-    for (ExpectedLine& Line : ExpectedLines(Input, SIZE_MAX)) {
-        Line.Start += Offset;
+    for (Text& Line : ExpectedLines(Input, SIZE_MAX))
         File.Lines.push_back(std::move(Line));
-    }
-    File.End = File.Bytes.size() + ReadableEnd(Input);
     File.Bytes += Input;
+    File.TextAfterMark = ExpectedTextAfterMark(Input);
     return File;
 }
 
 void ReadEveryLine(const TagFile& File) {
-    std::int32_t Position = 0;
-    for (const ExpectedLine& Line : File.Lines) {
+    for (const Text& Line : File.Lines) {
         Check(!AtEnd(LineChannel), "AtEnd is true before the last line");
-        Check(Position == Line.Start, "the consumed counts do not add up to the line's start");
-        if (Line.Bytes.size() > MaxTextLength) {
+        if (Line.size() > MaxTextLength) {
             Check(CodeOf([] { ReadLine(LineChannel); }) == Fault::IllegalFunctionCall,
                   "a line over the text limit does not raise IllegalFunctionCall");
             return;
         }
-        std::int32_t Consumed = -1;
-        Check(ReadLine(LineChannel, Consumed) == Line.Bytes, "ReadLine gave another line");
-        Check(Consumed == Line.Consumed, "ReadLine reported another consumed count");
-        Position += Consumed;
+        Check(ReadLine(LineChannel) == Line, "ReadLine gave another line");
     }
     Check(AtEnd(LineChannel), "AtEnd is false after the last line");
-    Check(Position == static_cast<std::int32_t>(File.End),
-          "the consumed counts do not add up to the end");
+    Check(TextAfterMark(LineChannel) == File.TextAfterMark,
+          "TextAfterMark tells text after the byte 26 from padding wrongly");
     Check(CodeOf([] { ReadLine(LineChannel); }) == Fault::InputPastEndOfFile,
           "ReadLine after the end does not raise InputPastEndOfFile");
 }

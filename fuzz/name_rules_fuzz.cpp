@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "services/file_names.hpp"
 #include "services/files.hpp"
 #include "services/run_tables.hpp"
 #include "support.hpp"

@@ -1,6 +1,8 @@
 #include "support.hpp"
 
 #include <cstdio>
+
+#include "services/files.hpp"
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -79,13 +81,20 @@ std::size_t ReadableEnd(TextView Bytes) {
     return Mark == TextView::npos ? Bytes.size() : Mark;
 }
 
+bool ExpectedTextAfterMark(TextView Bytes) {
+    const std::size_t Mark = ReadableEnd(Bytes);
+    if (Mark == Bytes.size())
+        return false;
+    return Bytes.substr(Mark + 1, MarkLookAhead).find_first_not_of(TextView("\0\r\n\x1a", 4)) !=
+           TextView::npos;
+}
+
 namespace {
 
-// The line that begins at the 0-based Start, where reading by lines stops at End.
-ExpectedLine ExpectedLineAt(TextView Bytes, std::size_t Start, std::size_t End) {
-    ExpectedLine Line;
-    Line.Start = static_cast<std::int32_t>(Start);
-    std::size_t Next = Start;
+// The line that begins at the 0-based Next, where reading by lines stops at End; Next moves
+// past its line end.
+Text ExpectedLineAt(TextView Bytes, std::size_t& Next, std::size_t End) {
+    Text Line;
     while (Next < End) {
         const char Byte = Bytes[Next++];
         if (Byte == '\n')
@@ -96,22 +105,19 @@ ExpectedLine ExpectedLineAt(TextView Bytes, std::size_t Start, std::size_t End) 
             break;
         }
         if (Byte != '\0')
-            Line.Bytes += Byte;
+            Line += Byte;
     }
-    Line.Consumed = static_cast<std::int32_t>(Next - Start);
     return Line;
 }
 
 } // namespace
 
-std::vector<ExpectedLine> ExpectedLines(TextView Bytes, std::size_t Cap) {
-    std::vector<ExpectedLine> Lines;
+std::vector<Text> ExpectedLines(TextView Bytes, std::size_t Cap) {
+    std::vector<Text> Lines;
     const std::size_t End = ReadableEnd(Bytes);
-    std::size_t Start = 0;
-    while (Start < End && Lines.size() < Cap) {
-        Lines.push_back(ExpectedLineAt(Bytes, Start, End));
-        Start += Lines.back().Consumed;
-    }
+    std::size_t Next = 0;
+    while (Next < End && Lines.size() < Cap)
+        Lines.push_back(ExpectedLineAt(Bytes, Next, End));
     return Lines;
 }
 

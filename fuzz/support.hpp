@@ -28,18 +28,15 @@ inline void Check(bool Holds, const char* What) {
         Broken(What);
 }
 
-// A line as a line reader must hand it out, worked out here on its own from the rules: a CR
-// or a LF ends the line, a LF right after an ending CR belongs to the line end, bytes 0 are
-// dropped, the byte 26 and the end of the bytes end the line.
-struct ExpectedLine {
-    Text Bytes;
-    std::int32_t Start = 0;    // 0-based offset of its first byte
-    std::int32_t Consumed = 0; // every byte that reading it takes, line end included
-};
-
-// Every line from the start to the end of Bytes or to the first byte 26, at most Cap of them.
-std::vector<ExpectedLine> ExpectedLines(TextView Bytes, std::size_t Cap);
+// The lines as a line reader must hand them out, worked out here on its own from the rules: a
+// CR or a LF ends a line, a LF right after an ending CR belongs to the line end, bytes 0 are
+// dropped, the byte 26 and the end of the bytes end the line. Every line from the start to the
+// end of Bytes or to the first byte 26, at most Cap of them.
+std::vector<Text> ExpectedLines(TextView Bytes, std::size_t Cap);
 // Where reading by lines stops: the first byte 26, or the end.
 std::size_t ReadableEnd(TextView Bytes);
+// Whether a byte other than 0, CR, LF and 26 stands among the MarkLookAhead bytes after the
+// first byte 26.
+bool ExpectedTextAfterMark(TextView Bytes);
 
 } // namespace zank::fuzzing

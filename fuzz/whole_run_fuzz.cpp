@@ -1,8 +1,8 @@
 // Runs the whole program in-process on an arbitrary tag file and checks what it leaves behind:
 // the tag file unchanged, whole 82-byte records ended by CR LF and holding no other CR or LF,
 // the records of one key in strictly ascending order (so no true duplicate next to its twin),
-// every line read represented in the output, nothing written that is not a line's, and the run
-// ended through the report.
+// every line read represented in the output, nothing written that is not a line's, a byte 26
+// that left text out reported, and the run ended through the report.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "services/run_tables.hpp"
 #include "sort/tag_compare.hpp"
 #include "support.hpp"
+#include "support/console_texts.hpp"
 #include "support/tables.hpp"
 #include "support/virtual_console.hpp"
 
@@ -57,6 +58,15 @@ void CheckEnding(const Ending& Result, bool TooLong) {
           TooLong ? "a line too long for a text is not reported" : "the run reported a failure");
 }
 
+// The first pass says that a byte 26 left text out exactly when it ended at that byte, not at
+// the cap, and text follows it.
+void CheckMarkMessage(const Ending& Result, TextView Bytes) {
+    const bool Expected =
+        ExpectedTextAfterMark(Bytes) && ExpectedLines(Bytes, LineCap + 1).size() <= LineCap;
+    Check((Result.Console.find("\r\n" + testing::MarkMessage + "\r\n") != Text::npos) == Expected,
+          Expected ? "text after a byte 26 is not reported" : "a byte 26 is reported wrongly");
+}
+
 Text KeyOf(TextView Line) {
     return FromFixed(SortKeyOf(Line));
 }
@@ -82,10 +92,10 @@ std::vector<Text> RecordsOf(TextView Output) {
     return Records;
 }
 
-bool EveryKeyFitsOnePiece(const std::vector<ExpectedLine>& Lines) {
+bool EveryKeyFitsOnePiece(const std::vector<Text>& Lines) {
     std::map<Text, std::size_t> LinesOfKey;
-    for (const ExpectedLine& Line : Lines)
-        if (++LinesOfKey[KeyOf(Line.Bytes)] > GroupLimit)
+    for (const Text& Line : Lines)
+        if (++LinesOfKey[KeyOf(Line)] > GroupLimit)
             return false;
     return true;
 }
@@ -102,10 +112,10 @@ void CheckNoAdjacentTwins(const std::vector<Text>& Records) {
     }
 }
 
-void CheckRepresentation(const std::vector<ExpectedLine>& Lines, const std::vector<Text>& Records) {
+void CheckRepresentation(const std::vector<Text>& Lines, const std::vector<Text>& Records) {
     std::set<Text> Fixed;
-    for (const ExpectedLine& Line : Lines)
-        Fixed.insert(StoredLine(Line.Bytes));
+    for (const Text& Line : Lines)
+        Fixed.insert(StoredLine(Line));
     for (const Text& Record : Records)
         Check(Fixed.count(Record) == 1, "a record is not the first 80 bytes of any line");
     std::map<Text, std::vector<const Text*>> RecordsOfKey;
@@ -134,11 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const TextView Bytes(reinterpret_cast<const char*>(Data), Size);
     const Ending Result = RunOn(Bytes);
     Check(ReadFile("tag.txt") == Bytes, "the tag file changed");
-    const std::vector<ExpectedLine> Lines = ExpectedLines(Bytes, LineCap);
-    const bool TooLong = std::any_of(Lines.begin(), Lines.end(), [](const ExpectedLine& Line) {
-        return Line.Bytes.size() > MaxTextLength;
-    });
+    const std::vector<Text> Lines = ExpectedLines(Bytes, LineCap);
+    const bool TooLong = std::any_of(Lines.begin(), Lines.end(),
+                                     [](const Text& Line) { return Line.size() > MaxTextLength; });
     CheckEnding(Result, TooLong);
+    if (!TooLong)
+        CheckMarkMessage(Result, Bytes);
     const std::vector<Text> Records = RecordsOf(ReadFile("out.txt"));
     if (TooLong)
         return 0;

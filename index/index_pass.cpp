@@ -1,7 +1,5 @@
 #include "index/index_pass.hpp"
 
-#include <cstdint>
-#include <limits>
 #include <string>
 
 #include "console/console.hpp"
@@ -11,23 +9,13 @@ namespace zank {
 
 namespace {
 
-std::int32_t PositionAfter(std::int32_t Position, std::int32_t Consumed) {
-    const std::int64_t Next = static_cast<std::int64_t>(Position) + Consumed;
-    if (Next > std::numeric_limits<std::int32_t>::max())
-        Raise(Fault::Overflow);
-    return static_cast<std::int32_t>(Next);
-}
-
 void IndexLine(RunTables& Tables, int CounterColumn, Text& Line) {
-    std::int32_t Consumed = 0;
-    ReadLine(TagChannel, Consumed, Line);
+    ReadLine(TagChannel, Line);
     Tables.LineCount = static_cast<std::int16_t>(Tables.LineCount + 1);
     MoveToColumn(CounterColumn);
     PrintNumber(Tables.LineCount);
     Tables.KeyTable[Tables.LineCount] = SortKeyOf(Line);
     ToFixed(Line, Tables.LineTable[Tables.LineCount]);
-    Tables.OffsetTable[Tables.LineCount + 1] =
-        PositionAfter(Tables.OffsetTable[Tables.LineCount], Consumed);
 }
 
 // The cap leaves the rest of a longer file out; the user is told so.
@@ -37,13 +25,18 @@ void ReportCap() {
               " lines were read; the rest of the file was left out.");
 }
 
+// So does a byte 26 followed by text: two files joined, the first a DOS file.
+void ReportMark() {
+    PrintLine("");
+    PrintText("A byte 26 (Ctrl-Z) ended the file; the text after it was left out.");
+}
+
 } // namespace
 
 void IndexTagFile(RunTables& Tables, TextView InputName) {
     Tables.LineCount = 0;
     PrintText(Concat(Concat("Reading ", InputName), " line:"));
     const int CounterColumn = CursorColumn();
-    Tables.OffsetTable[1] = 1;
     Text Line; // its storage serves every line
     while (!AtEnd(TagChannel)) {
         if (Tables.LineCount >= LineCap) {
@@ -52,6 +45,8 @@ void IndexTagFile(RunTables& Tables, TextView InputName) {
         }
         IndexLine(Tables, CounterColumn, Line);
     }
+    if (TextAfterMark(TagChannel))
+        ReportMark();
 }
 
 SortKey SortKeyOf(TextView Line) {

@@ -4,9 +4,8 @@
 
 namespace zank {
 
-// The first pass: one SortKey, one true byte position and the first 80 bytes per line of the
-// tag file on the tag channel, with a running counter after the tag file's name on the
-// console. Sets LineCount.
+// The first pass: one SortKey and the first 80 bytes per line of the tag file on the tag
+// channel, with a running counter after the tag file's name on the console. Sets LineCount.
 void IndexTagFile(RunTables& Tables, TextView InputName);
 // The five key characters of a line, upper-cased and blank-filled.
 SortKey SortKeyOf(TextView Line);

@@ -11,7 +11,6 @@ using ErrorCode = std::int16_t;
 struct Fault {
     enum : ErrorCode {
         IllegalFunctionCall = 5,
-        Overflow = 6,
         OutOfMemory = 7,
         OutOfStringSpace = 14,
         BadFileNameOrNumber = 52,

@@ -1,16 +1,18 @@
 #include "services/files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <new>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "services/file_names.hpp"
 #include "services/system_calls.hpp"
 #include "services/word_bytes.hpp"
 
@@ -22,7 +24,6 @@ constexpr int StandardDescriptors = 3; // 0, 1 and 2
 constexpr int UnsafeStartStatus = 255;
 
 constexpr int BlockSize = 512; // of the output file: what reaches it shows on the console
-constexpr std::size_t LongestName = 4095;
 constexpr int NoByte = -1;
 constexpr int LineFeed = 10;
 constexpr int CarriageReturn = 13;
@@ -33,19 +34,26 @@ struct FileChannel {
     FileMode Mode = FileMode::LineInput;
     Text Name;
     int Handle = -1;
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    FileIdentity Identity;
     bool Regular = false;
     std::vector<char> Buffer; // InputBlockSize bytes for line input, BlockSize for output
     int PendingCount = 0;     // line output: bytes not yet given to the system
     int Count = 0;            // line input: bytes the buffer holds
     int Index = 0;            // line input: the next byte to hand out
     bool MoreData = false;
+    bool TextAfterMark = false; // line input: the byte 26 that ended the file left text out
     bool TruncationPending = false;
 };
 
 std::array<FileChannel, HighestChannel + 1> Channels;
-std::int64_t ReadCalls = 0;
+
+std::vector<OpenChannelName> OpenChannelNames() {
+    std::vector<OpenChannelName> Open;
+    for (const FileChannel& File : Channels)
+        if (File.Open)
+            Open.push_back({File.Name, File.Mode, File.Identity});
+    return Open;
+}
 
 // ---- Answers of the system, as error codes --------------------------------------------
 
@@ -118,90 +126,6 @@ void IgnoreFileSizeSignal() {
     sigaction(SIGXFSZ, &Ignore, nullptr);
 }
 
-// ---- Names -----------------------------------------------------------------------------
-
-bool IsSeparator(char Byte) {
-    return Byte == '/' || Byte == '\\';
-}
-
-bool IsForbidden(unsigned char Byte) {
-    return Byte < 32 || std::strchr("*?\"+,:;<=>[]|", Byte) != nullptr;
-}
-
-bool IsDriveLetter(char Byte) {
-    return (Byte >= 'A' && Byte <= 'Z') || (Byte >= 'a' && Byte <= 'z');
-}
-
-// A directory whose name is longer than any name that can be opened makes every name in it
-// too long.
-Text CurrentDirectory() {
-    std::vector<char> Buffer(LongestName + 1);
-    if (getcwd(Buffer.data(), Buffer.size()) == nullptr)
-        Raise(errno == ERANGE || errno == ENAMETOOLONG ? Fault::BadFileName
-                                                       : Fault::DeviceUnavailable);
-    return Text(Buffer.data());
-}
-
-// The pieces of a name between its separators; an absolute name begins with an empty piece.
-std::vector<Text> SplitComponents(TextView Name) {
-    std::vector<Text> Pieces(1);
-    for (char Byte : Name) {
-        if (IsSeparator(Byte))
-            Pieces.emplace_back();
-        else
-            Pieces.back() += Byte;
-    }
-    return Pieces;
-}
-
-void ClimbOne(std::vector<Text>& Components) {
-    while (!Components.empty() && Components.back().empty())
-        Components.pop_back();
-    if (Components.empty())
-        Raise(Fault::BadFileName);
-    Components.pop_back();
-}
-
-std::vector<Text> DirectoryComponents() {
-    std::vector<Text> Components;
-    for (Text& Piece : SplitComponents(CurrentDirectory()))
-        if (!Piece.empty())
-            Components.push_back(std::move(Piece));
-    return Components;
-}
-
-Text JoinComponents(const std::vector<Text>& Components) {
-    Text Joined = "/";
-    for (std::size_t At = 0; At < Components.size(); ++At) {
-        if (At > 0)
-            Joined += '/';
-        Joined += Components[At];
-    }
-    return Joined;
-}
-
-// ---- Identity and the same-file rule ---------------------------------------------------
-
-bool IsOpenFile(dev_t Device, ino_t Inode) {
-    for (const FileChannel& Other : Channels)
-        if (Other.Open && Other.Device == Device && Other.Inode == Inode)
-            return true;
-    return false;
-}
-
-// An output file that is a file already open would destroy it at the first flush, so the
-// name and, when it exists, the file itself are compared with every open channel.
-void RefuseSameFile(const Text& Canonical, FileMode Mode) {
-    for (const FileChannel& Other : Channels)
-        if (Other.Open && Other.Name == Canonical &&
-            (Mode == FileMode::LineOutput || Other.Mode == FileMode::LineOutput))
-            Raise(Fault::FileAlreadyOpen);
-    struct stat Status {};
-    if (Mode == FileMode::LineOutput && stat(Canonical.c_str(), &Status) == 0 &&
-        IsOpenFile(Status.st_dev, Status.st_ino))
-        Raise(Fault::FileAlreadyOpen);
-}
-
 // ---- Opening ---------------------------------------------------------------------------
 
 bool MissingDirectory(const Text& Canonical) {
@@ -270,15 +194,27 @@ int OpenOrCreate(const Text& Canonical, FileMode Mode) {
     Raise(OpenRefusal(errno, Mode));
 }
 
-// Why the file that was actually opened may not be used, or 0. A file for reading
-// becomes blocking here.
+// Two runs that wrote one output file at once would mix their records in it: a regular output
+// file is locked while its channel is open, and a run that finds it locked is refused before
+// it could empty the file. On a file system that keeps no locks the file is written without.
+ErrorCode LockRefusal(int Handle, const struct stat& Status) {
+    if (!S_ISREG(Status.st_mode))
+        return 0;
+    const int Locked = RetryInterrupted([&] { return flock(Handle, LOCK_EX | LOCK_NB); });
+    return Locked != 0 && errno == EWOULDBLOCK ? Fault::FileAlreadyOpen : 0;
+}
+
+// Why the file that was actually opened may not be used, or 0. An output file is locked and a
+// file for reading becomes blocking here.
 ErrorCode RefusalOfOpened(int Handle, FileMode Mode, struct stat& Status) {
     if (fstat(Handle, &Status) != 0)
         return Fault::DeviceIOError;
-    if (Mode == FileMode::LineOutput)
-        return IsOpenFile(Status.st_dev, Status.st_ino) ? Fault::FileAlreadyOpen : 0;
-    if (!S_ISREG(Status.st_mode))
+    if (Mode == FileMode::LineInput && !S_ISREG(Status.st_mode))
         return Fault::PathFileAccessError;
+    if (IsFileInUse({Status.st_dev, Status.st_ino}, Mode, OpenChannelNames()))
+        return Fault::FileAlreadyOpen;
+    if (Mode == FileMode::LineOutput)
+        return LockRefusal(Handle, Status);
     const int Flags = fcntl(Handle, F_GETFL);
     return Flags >= 0 && fcntl(Handle, F_SETFL, Flags & ~O_NONBLOCK) == 0 ? 0
                                                                           : Fault::DeviceIOError;
@@ -319,17 +255,41 @@ int ReleaseChannel(FileChannel& File) {
 
 // ---- Line input ------------------------------------------------------------------------
 
-bool Refill(FileChannel& File) {
-    const ssize_t Got = RetryInterrupted([&] {
-        ++ReadCalls;
-        return read(File.Handle, File.Buffer.data(), File.Buffer.size());
-    });
+// One read of up to a block into the buffer; gives the bytes read, 0 at the end of the file.
+int ReadBlock(FileChannel& File) {
+    const ssize_t Got =
+        RetryInterrupted([&] { return read(File.Handle, File.Buffer.data(), File.Buffer.size()); });
     if (Got < 0)
         Raise(TransferFault(errno));
     File.Count = static_cast<int>(Got);
     File.Index = 0;
-    File.MoreData = Got > 0;
+    return File.Count;
+}
+
+bool Refill(FileChannel& File) {
+    File.MoreData = ReadBlock(File) > 0;
     return File.MoreData;
+}
+
+// What a DOS editor pads a file with after its byte 26.
+bool IsPadding(unsigned char Byte) {
+    return Byte == 0 || Byte == LineFeed || Byte == CarriageReturn || Byte == EndOfFileMark;
+}
+
+// Whether a byte other than padding stands among the MarkLookAhead bytes after the mark at
+// the buffer's Index. Nothing is read from the buffer after the mark, so the bytes after it
+// may take its place.
+bool TextFollowsMark(FileChannel& File) {
+    std::size_t Left = MarkLookAhead;
+    for (int From = File.Index + 1;; From = 0) {
+        const std::size_t Held = std::min(static_cast<std::size_t>(File.Count - From), Left);
+        const char* const Bytes = File.Buffer.data() + From;
+        if (!std::all_of(Bytes, Bytes + Held, IsPadding))
+            return true;
+        Left -= Held;
+        if (Left == 0 || ReadBlock(File) == 0)
+            return false;
+    }
 }
 
 // The next byte without taking it; NoByte at the end of the file or at the mark, which
@@ -342,6 +302,7 @@ int PeekByte(FileChannel& File) {
     const unsigned char Byte = File.Buffer[File.Index];
     if (Byte == EndOfFileMark) {
         File.MoreData = false;
+        File.TextAfterMark = TextFollowsMark(File);
         return NoByte;
     }
     return Byte;
@@ -365,9 +326,19 @@ std::size_t PlainLength(const char* Data, std::size_t Size) {
     return Length;
 }
 
+// The length of the run of bytes 0 at Data, at most Size, taken eight bytes at a time.
+std::size_t ZeroLength(const char* Data, std::size_t Size) {
+    std::size_t Length = 0;
+    while (Length + sizeof(std::uint64_t) <= Size && LoadWord(Data + Length) == 0)
+        Length += sizeof(std::uint64_t);
+    while (Length < Size && Data[Length] == 0)
+        ++Length;
+    return Length;
+}
+
 // A line that lies whole in the buffer, ended by its line end and without a byte 0 or 26, is
 // taken at once: the common case. False leaves the buffer as it was.
-bool TakeWholeLine(FileChannel& File, Text& Line, std::int32_t& Consumed) {
+bool TakeWholeLine(FileChannel& File, Text& Line) {
     const char* const At = File.Buffer.data() + File.Index;
     const std::size_t Held = static_cast<std::size_t>(File.Count - File.Index);
     const std::size_t Length = PlainLength(At, Held);
@@ -383,7 +354,6 @@ bool TakeWholeLine(FileChannel& File, Text& Line, std::int32_t& Consumed) {
     }
     Line.assign(At, Length);
     File.Index += static_cast<int>(Length + LineEnd);
-    Consumed = static_cast<std::int32_t>(Length + LineEnd);
     return true;
 }
 
@@ -398,6 +368,14 @@ struct BufferedBytes {
         const std::size_t Length = PlainLength(At, File.Count - File.Index);
         File.Index += static_cast<int>(Length);
         return {At, Length};
+    }
+
+    // Drops the bytes 0 that the buffer holds next: a file that is mostly bytes 0, such as a
+    // sparse file, goes by as fast as it can be read.
+    void DropZeros() {
+        if (File.MoreData)
+            File.Index += static_cast<int>(
+                ZeroLength(File.Buffer.data() + File.Index, File.Count - File.Index));
     }
 
     int Take() {
@@ -417,41 +395,35 @@ void StoreBytes(Text& Stored, TextView Bytes) {
     Stored += Bytes;
 }
 
-int TakeLineFeed(BufferedBytes& Bytes) {
+void TakeLineFeed(BufferedBytes& Bytes) {
     const int Next = Bytes.Take();
-    if (Next == LineFeed)
-        return 1;
-    if (Next != NoByte)
+    if (Next != LineFeed && Next != NoByte)
         Bytes.PutBack();
-    return 0;
 }
 
-// Reads one line into Stored and gives the number of bytes taken. A CR LF, a CR alone or a
-// LF alone ends the line; bytes 0 are dropped; the end of the bytes ends the line.
-std::int64_t ScanLine(BufferedBytes& Bytes, Text& Stored) {
-    std::int64_t Taken = 0;
+// Reads one line into Stored. A CR LF, a CR alone or a LF alone ends the line; bytes 0 are
+// dropped; the end of the bytes ends the line.
+void ScanLine(BufferedBytes& Bytes, Text& Stored) {
     for (;;) {
         const TextView Plain = Bytes.TakePlain();
         if (!Plain.empty()) {
             StoreBytes(Stored, Plain);
-            Taken += static_cast<std::int64_t>(Plain.size());
             continue;
         }
         const int Byte = Bytes.Take();
-        if (Byte == NoByte)
-            break;
-        ++Taken;
-        if (Byte == LineFeed)
-            break;
+        if (Byte == NoByte || Byte == LineFeed)
+            return;
         if (Byte == CarriageReturn) {
-            Taken += TakeLineFeed(Bytes);
-            break;
+            TakeLineFeed(Bytes);
+            return;
+        }
+        if (Byte == 0) {
+            Bytes.DropZeros();
+            continue;
         }
         const char Character = static_cast<char>(Byte);
-        if (Byte != 0)
-            StoreBytes(Stored, TextView(&Character, 1));
+        StoreBytes(Stored, TextView(&Character, 1));
     }
-    return Taken;
 }
 
 // ---- Line output -----------------------------------------------------------------------
@@ -465,10 +437,11 @@ ErrorCode WriteFault(const FileChannel& File, ssize_t Written) {
 // Gives the pending bytes to the system. The first flush empties the file first. A disk
 // that fills up, or a file that cannot be emptied, closes the channel before the failure
 // is raised: no write may follow a failed truncation, or the records would mix with the
-// old content.
+// old content. Bytes that a failed write could not give are dropped, so that closing the
+// channel does not fail on them a second time.
 void Flush(FileChannel& File) {
     if (File.TruncationPending) {
-        if (File.Regular && ftruncate(File.Handle, 0) != 0) {
+        if (File.Regular && RetryInterrupted([&] { return ftruncate(File.Handle, 0); }) != 0) {
             const int Reason = errno;
             ReleaseChannel(File);
             Raise(TransferFault(Reason));
@@ -480,11 +453,11 @@ void Flush(FileChannel& File) {
     const ssize_t Written =
         RetryInterrupted([&] { return write(File.Handle, File.Buffer.data(), File.PendingCount); });
     const ErrorCode Refusal = WriteFault(File, Written);
+    File.PendingCount = 0;
     if (Refusal == Fault::DiskFull)
         ReleaseChannel(File);
     if (Refusal != 0)
         Raise(Refusal);
-    File.PendingCount = 0;
 }
 
 void AddBytes(FileChannel& File, TextView Bytes) {
@@ -527,27 +500,6 @@ void StartFiles() {
     IgnoreFileSizeSignal();
 }
 
-Text CanonicalName(TextView Name) {
-    if (Name.size() >= 2 && IsDriveLetter(Name[0]) && Name[1] == ':')
-        Raise(Fault::DeviceUnavailable);
-    const bool Absolute = !Name.empty() && IsSeparator(Name[0]);
-    std::vector<Text> Components = Absolute ? std::vector<Text>() : DirectoryComponents();
-    for (unsigned char Byte : Name)
-        if (IsForbidden(Byte))
-            Raise(Fault::BadFileName);
-    std::vector<Text> Typed = SplitComponents(Name);
-    for (std::size_t At = Absolute ? 1 : 0; At < Typed.size(); ++At) {
-        if (Typed[At] == "..")
-            ClimbOne(Components);
-        else if (Typed[At] != ".")
-            Components.push_back(std::move(Typed[At]));
-    }
-    Text Canonical = JoinComponents(Components);
-    if (Canonical.size() > LongestName)
-        Raise(Fault::BadFileName);
-    return Canonical;
-}
-
 void OpenFile(TextView Name, int Channel, FileMode Mode) {
     if (Channel > HighestChannel || Name.empty())
         Raise(Fault::BadFileNameOrNumber);
@@ -556,7 +508,7 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
         Raise(Fault::BadFileNameOrNumber);
     if (Channels[Channel].Open)
         Raise(Fault::FileAlreadyOpen);
-    RefuseSameFile(Canonical, Mode);
+    RefuseSameFile(Canonical, Mode, OpenChannelNames());
     std::vector<char> Buffer = ChannelBuffer(Mode);
     const int Handle = OpenOrCreate(Canonical, Mode);
     const struct stat Identity = CheckOpenedFile(Handle, Mode);
@@ -567,8 +519,7 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
     File.Mode = Mode;
     File.Name = std::move(Canonical);
     File.Handle = Handle;
-    File.Device = Identity.st_dev;
-    File.Inode = Identity.st_ino;
+    File.Identity = {Identity.st_dev, Identity.st_ino};
     File.Regular = S_ISREG(Identity.st_mode);
     File.MoreData = true;
     File.TruncationPending = Mode == FileMode::LineOutput;
@@ -586,45 +537,37 @@ void CloseFiles(std::initializer_list<int> List) {
             CloseChannel(Channels[Channel]);
 }
 
-void ReadLine(int Channel, std::int32_t& Consumed, Text& Line) {
+void ReadLine(int Channel, Text& Line) {
     FileChannel& File = OpenChannel(Channel);
     if (File.Mode == FileMode::LineOutput)
         Raise(Fault::InputPastEndOfFile);
     if (PeekByte(File) == NoByte)
         Raise(Fault::InputPastEndOfFile);
-    if (TakeWholeLine(File, Line, Consumed))
+    if (TakeWholeLine(File, Line))
         return;
     BufferedBytes Bytes{File};
     Line.clear();
-    const std::int64_t Taken = ScanLine(Bytes, Line);
-    if (Taken > std::numeric_limits<std::int32_t>::max())
-        Raise(Fault::Overflow);
-    Consumed = static_cast<std::int32_t>(Taken);
-}
-
-Text ReadLine(int Channel, std::int32_t& Consumed) {
-    Text Line;
-    ReadLine(Channel, Consumed, Line);
-    return Line;
+    ScanLine(Bytes, Line);
 }
 
 Text ReadLine(int Channel) {
-    std::int32_t Consumed = 0;
-    return ReadLine(Channel, Consumed);
+    Text Line;
+    ReadLine(Channel, Line);
+    return Line;
 }
 
 bool AtEnd(int Channel) {
     return PeekByte(ChannelFor(Channel, FileMode::LineInput)) == NoByte;
 }
 
+bool TextAfterMark(int Channel) {
+    return ChannelFor(Channel, FileMode::LineInput).TextAfterMark;
+}
+
 void WriteLine(int Channel, TextView Line) {
     FileChannel& File = ChannelFor(Channel, FileMode::LineOutput);
     AddBytes(File, Line);
     AddBytes(File, "\r\n");
-}
-
-std::int64_t SystemReadCount() {
-    return ReadCalls;
 }
 
 } // namespace zank

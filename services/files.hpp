@@ -13,6 +13,8 @@ enum class FileMode { LineInput, LineOutput };
 constexpr int HighestChannel = 255;
 // A file for line input is read in blocks of this size.
 constexpr std::size_t InputBlockSize = 1 << 16;
+// How far past the byte 26 that ends a file TextAfterMark looks.
+constexpr std::size_t MarkLookAhead = 1 << 16;
 
 // ---- What the run itself uses ----
 
@@ -27,22 +29,17 @@ void OpenFile(TextView Name, int Channel, FileMode Mode);
 // Flushes and closes each listed channel that is open; the empty list closes every one.
 void CloseFiles(std::initializer_list<int> Channels);
 // The next line, without its line end, into Line, whose storage is kept from line to line.
-// Consumed receives every byte that reading it took from the file: stored bytes, dropped
-// bytes 0 and the line end.
-void ReadLine(int Channel, std::int32_t& Consumed, Text& Line);
+void ReadLine(int Channel, Text& Line);
 // True when the channel has no further byte to hand out (end of file or the byte 26).
 bool AtEnd(int Channel);
+// True when a byte 26 ended the channel's file and a byte other than 26, 0, CR and LF stands
+// among the MarkLookAhead bytes after it: text that the mark left out. Padding is no text.
+bool TextAfterMark(int Channel);
 void WriteLine(int Channel, TextView Line);
 
 // ---- The rest of the interface, which only the tests, fuzz targets and benchmarks use ----
 
 // ReadLine giving the line as a new text.
-Text ReadLine(int Channel, std::int32_t& Consumed);
 Text ReadLine(int Channel);
-// The absolute form in which OpenFile opens a name and compares it with the other channels':
-// "/" and the backslash separate components, "." is dropped, ".." removes the one before it.
-Text CanonicalName(TextView Name);
-// How many read calls the service has made since the process began.
-std::int64_t SystemReadCount();
 
 } // namespace zank

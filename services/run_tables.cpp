@@ -6,11 +6,9 @@ namespace zank {
 
 void CreateTables(RunTables& Tables) {
     try {
-        Tables.OffsetTable = Table<std::int32_t>(MaxLines + 1);
         Tables.KeyTable = Table<SortKey>(MaxLines + 1);
         Tables.LineTable = Table<GroupLine>(LineCap + 1);
         Tables.LineOrder = Table<std::int16_t>(MaxLines + 1);
-        Tables.SortTable = Table<std::uint64_t>(MaxLines + 1);
         Tables.GroupBuffer = Table<GroupLine>(GroupLimit + 1);
     } catch (const std::bad_alloc&) {
         Raise(Fault::OutOfMemory);

@@ -10,7 +10,7 @@
 
 namespace zank {
 
-// The tables' last index: one past the last line read, for the position that follows it.
+// The tables' last index: one past the last line read.
 constexpr std::int16_t MaxLines = 25001;
 // The lines that a run reads at most; the rest of a longer tag file is left out.
 constexpr std::int16_t LineCap = MaxLines - 1;
@@ -50,20 +50,16 @@ template <typename Entry> struct ZeroedStorage {
 template <typename Entry> using Table = std::vector<Entry, ZeroedStorage<Entry>>;
 
 // What the indexing pass fills and the sorting phases work on in place, for the whole run.
-// Entry i of OffsetTable, KeyTable and LineTable belongs to line i, from 1 to LineCount, until
-// the key sort orders KeyTable; LineOrder then names the line of each of its rows.
+// Entry i of KeyTable and LineTable belongs to line i, from 1 to LineCount, until the key sort
+// orders KeyTable; LineOrder then names the line of each of its rows.
 struct RunTables {
-    Table<std::int32_t> OffsetTable; // 1-based byte positions
     Table<SortKey> KeyTable;
     // The first 80 bytes of each line, blank-filled: the group pass takes its lines from here,
     // so the tag file is read once.
     Table<GroupLine> LineTable;
     Table<std::int16_t> LineOrder;
-    Table<std::uint64_t> SortTable; // the key sort's working rows: key and line in one
-    Table<GroupLine> GroupBuffer;   // entry 0 is never stored into
+    Table<GroupLine> GroupBuffer; // entry 0 is never stored into
     std::int16_t LineCount = 0;
-    // The group sort's random numbers: one sequence for the whole run, never reseeded.
-    std::uint32_t RandomState = 327680;
 };
 
 // Creates the tables at their full size, every byte 0.

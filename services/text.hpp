@@ -28,7 +28,6 @@ template <int Width> struct FixedText {
 Text Concat(TextView a, TextView b);
 Text UpperCase(TextView s);
 Text CharText(int c);
-Text NumberText(int v);
 
 inline unsigned char UpperByte(unsigned char b) {
     return b >= 'a' && b <= 'z' ? b - 32 : b;
@@ -50,6 +49,7 @@ inline void SwapValues(std::int32_t& x, std::int32_t& y) {
     std::swap(x, y);
 }
 
+Text NumberText(int v);
 int TextLength(TextView s);
 // -1, 0 or 1: bytes compared unsigned over the common length, the shorter text lesser.
 int CompareText(TextView a, TextView b);

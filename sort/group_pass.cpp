@@ -41,13 +41,13 @@ void WriteGroup(const RunTables& Tables, int GroupSize) {
 
 } // namespace
 
-void ProcessGroups(RunTables& Tables) {
+void ProcessGroups(RunTables& Tables, RandomNumbers& Random) {
     int GroupStart = 1;
     while (GroupStart <= Tables.LineCount) {
         const int GroupSize = MeasureGroup(Tables, GroupStart);
         ShowField(RunKeyColumn, Tables.KeyTable[GroupStart].View());
         ReadBackGroup(Tables, GroupStart, GroupSize);
-        QuickSortGroup(Tables, 1, GroupSize);
+        QuickSortGroup(Tables, Random, 1, GroupSize);
         WriteGroup(Tables, GroupSize);
         GroupStart += GroupSize;
     }

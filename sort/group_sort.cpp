@@ -23,8 +23,8 @@ int CompareWithPivot(const RunTables& Tables, int Index, const GroupLine& Pivot)
 // at Up and Down every entry before Up compares <= the pivot and every entry after Down >=
 // it, so a sweep from the ends of the range would walk straight back to Up and Down. The
 // exchanges, and what they show, are the same; only the comparisons on the way are saved.
-int PartitionRange(RunTables& Tables, int Low, int High) {
-    ExchangeLines(Tables, High, PickPivot(Tables, Low, High));
+int PartitionRange(RunTables& Tables, RandomNumbers& Random, int Low, int High) {
+    ExchangeLines(Tables, High, PickPivot(Random, Low, High));
     const GroupLine& Pivot = Tables.GroupBuffer[High];
     int Up = Low;
     int Down = High;
@@ -50,12 +50,12 @@ float NextRandom(std::uint32_t& State) {
     return static_cast<float>(State) / static_cast<float>(RandomModulus);
 }
 
-int PickPivot(RunTables& Tables, int Low, int High) {
-    const double Drawn = NextRandom(Tables.RandomState);
+int PickPivot(RandomNumbers& Random, int Low, int High) {
+    const double Drawn = NextRandom(Random.State);
     return Low + static_cast<int>(Drawn * (High - Low + 1));
 }
 
-void QuickSortGroup(RunTables& Tables, int Low, int High) {
+void QuickSortGroup(RunTables& Tables, RandomNumbers& Random, int Low, int High) {
     // The side sorted second is taken by this loop instead of a nested call: the ranges
     // are visited in the same order, and the nesting stays as shallow as the smaller
     // sides allow, even when every line of a full group compares equal.
@@ -67,12 +67,12 @@ void QuickSortGroup(RunTables& Tables, int Low, int High) {
                 ExchangeLines(Tables, First, Last);
             return;
         }
-        const int Up = PartitionRange(Tables, First, Last);
+        const int Up = PartitionRange(Tables, Random, First, Last);
         if (Up - First < Last - Up) {
-            QuickSortGroup(Tables, First, Up - 1);
+            QuickSortGroup(Tables, Random, First, Up - 1);
             First = Up + 1;
         } else {
-            QuickSortGroup(Tables, Up + 1, Last);
+            QuickSortGroup(Tables, Random, Up + 1, Last);
             Last = Up - 1;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "services/word_bytes.hpp"
@@ -55,26 +56,34 @@ int SortPass(std::uint64_t* Entries, int Gap, int Limit) {
     return LastSwapRow;
 }
 
-void PackKeys(RunTables& Tables) {
+void PackKeys(const RunTables& Tables, KeySortRows& Rows) {
     for (int Row = 1; Row <= Tables.LineCount; ++Row)
-        Tables.SortTable[Row] = SortEntry(Tables.KeyTable[Row], Row);
+        Rows.Entries[Row] = SortEntry(Tables.KeyTable[Row], Row);
 }
 
-void UnpackKeys(RunTables& Tables) {
+void UnpackKeys(RunTables& Tables, const KeySortRows& Rows) {
     for (int Row = 1; Row <= Tables.LineCount; ++Row) {
         char Bytes[8];
-        KeyBytesOf(Tables.SortTable[Row], Bytes);
+        KeyBytesOf(Rows.Entries[Row], Bytes);
         std::memcpy(Tables.KeyTable[Row].Bytes.data(), Bytes, Tables.KeyTable[Row].Bytes.size());
-        Tables.LineOrder[Row] = static_cast<std::int16_t>(Tables.SortTable[Row] & LineMask);
+        Tables.LineOrder[Row] = static_cast<std::int16_t>(Rows.Entries[Row] & LineMask);
     }
 }
 
 } // namespace
 
-void SortKeys(RunTables& Tables) {
-    PackKeys(Tables);
+void CreateKeySortRows(KeySortRows& Rows) {
+    try {
+        Rows.Entries = Table<std::uint64_t>(MaxLines + 1);
+    } catch (const std::bad_alloc&) {
+        Raise(Fault::OutOfMemory);
+    }
+}
+
+void SortKeys(RunTables& Tables, KeySortRows& Rows) {
+    PackKeys(Tables, Rows);
     // The table keeps its storage while the sort runs, so its address is taken once.
-    std::uint64_t* const Entries = Tables.SortTable.data();
+    std::uint64_t* const Entries = Rows.Entries.data();
     for (int Gap = Tables.LineCount / 2; Gap > 0; Gap /= 2) {
         int Limit = Tables.LineCount - Gap;
         int LastSwapRow = 0;
@@ -83,7 +92,7 @@ void SortKeys(RunTables& Tables) {
             Limit = LastSwapRow - Gap;
         } while (LastSwapRow != 0);
     }
-    UnpackKeys(Tables);
+    UnpackKeys(Tables, Rows);
 }
 
 } // namespace zank

@@ -21,11 +21,22 @@ namespace fs = std::filesystem;
 
 // Every message one of these runs may show; each run must show its own and no other.
 const std::vector<std::string> KnownMessages = {
-    "Illegal function call",  "Bad file name or number", "File not found",
-    "File already open",      "Device I/O error",        "Disk full",
-    "Input past end of file", "Bad file name",           "Too many files",
-    "Device unavailable",     "Permission denied",       "Path/File access error",
-    "Path not found",         "Unidentifed Error",       CapMessage,
+    "Illegal function call",
+    "Bad file name or number",
+    "File not found",
+    "File already open",
+    "Device I/O error",
+    "Disk full",
+    "Input past end of file",
+    "Bad file name",
+    "Too many files",
+    "Device unavailable",
+    "Permission denied",
+    "Path/File access error",
+    "Path not found",
+    "Unidentifed Error",
+    CapMessage,
+    MarkMessage,
 };
 
 enum class OutputAfter {
@@ -85,23 +96,45 @@ struct BadInput {
     const char* Message; // nullptr: the run shows no message
     int Status;
     OutputAfter Output;
-    bool NeedsPermissionBits = false;
+    // The file whose opening the permission bits deny, in the scene's directory; nullptr when
+    // the case sets no bits.
+    const char* Denied = nullptr;
     std::function<void(const Scene&)> CheckMore = nullptr;
 };
 
 const BadInput Cases[] = {
     // Binary files are read like any other: bytes 0 are dropped (a file of them alone is one
-    // empty line), the byte 26 ends the file.
-    {"RandomBytes", [](Scene& Run) { UseTagFile(Run, "tags.bin", RandomBytes(20000)); }, nullptr, 0,
-     OutputAfter::Records},
+    // empty line), the byte 26 ends the file, and the user is told when text follows it.
+    {"RandomBytes", [](Scene& Run) { UseTagFile(Run, "tags.bin", RandomBytes(20000)); },
+     MarkMessage.c_str(), 0, OutputAfter::Records},
     {"BytesZero", [](Scene& Run) { UseTagFile(Run, "tags.bin", std::string(4096, '\0')); }, nullptr,
-     0, OutputAfter::Records, false,
+     0, OutputAfter::Records, nullptr,
      [](const Scene& Run) { EXPECT_EQ(ReadFile(Run.OutputPath), std::string(80, ' ') + "\r\n"); }},
     {"EndOfFileMarkFirst",
      [](Scene& Run) {
          UseTagFile(Run, "tags.txt", "\x1a" + CrLfLines({"Hello", "World"}));
      },
-     nullptr, 0, OutputAfter::Empty},
+     MarkMessage.c_str(), 0, OutputAfter::Empty},
+    // A DOS file joined with a Unix file: the DOS file's byte 26 ends the tag file, and the
+    // user is told that the Unix file's lines were left out. A DOS file alone, padded after
+    // its byte 26, is sorted without a word.
+    {"DosFileJoinedWithAUnixFile",
+     [](Scene& Run) {
+         UseTagFile(Run, "all.txt",
+                    CrLfLines({"DOS line", "Another DOS line"}) + "\x1a" +
+                        "Unix line\nAnother Unix line\n");
+     },
+     MarkMessage.c_str(), 0, OutputAfter::Records, nullptr,
+     [](const Scene& Run) {
+         EXPECT_EQ(ReadFile(Run.OutputPath), Records({"Another DOS line", "DOS line"}));
+     }},
+    {"DosFilePaddedAfterItsByte26",
+     [](Scene& Run) {
+         UseTagFile(Run, "dos.txt",
+                    CrLfLines({"DOS line"}) + "\x1a\r\n" + std::string(3000, '\x1a') + '\0');
+     },
+     nullptr, 0, OutputAfter::Records, nullptr,
+     [](const Scene& Run) { EXPECT_EQ(ReadFile(Run.OutputPath), Record("DOS line")); }},
     // A line longer than a text can hold fails where its pieces are joined (code 5). The user
     // sees the reading row without a count, "Illegal function call" below it and the report;
     // the output file was opened before the line was read and stays empty.
@@ -114,7 +147,7 @@ const BadInput Cases[] = {
          UseTaglines(Run);
          fs::permissions(Run.TagPath, fs::perms::none);
      },
-     "Path/File access error", 1, OutputAfter::Absent, true},
+     "Path/File access error", 1, OutputAfter::Absent, "tags.txt"},
     {"DirectoryAsTagFile",
      [](Scene& Run) {
          fs::create_directory(Run.Dir / "tags");
@@ -140,7 +173,7 @@ const BadInput Cases[] = {
          Run.Arguments = {"tags.txt", "locked/out.txt"};
          Run.OutputPath = Run.Dir / "locked/out.txt";
      },
-     "Path/File access error", 1, OutputAfter::Absent, true},
+     "Path/File access error", 1, OutputAfter::Absent, "locked/out.txt"},
     {"ReadOnlyOutputFile",
      [](Scene& Run) {
          UseTaglines(Run);
@@ -148,7 +181,7 @@ const BadInput Cases[] = {
          WriteFile(Run.OutputPath, Run.OutputBefore);
          fs::permissions(Run.OutputPath, fs::perms::owner_read);
      },
-     "Path/File access error", 1, OutputAfter::Kept, true},
+     "Path/File access error", 1, OutputAfter::Kept, "out.txt"},
     {"OutputThroughMissingDirectory",
      [](Scene& Run) {
          UseTaglines(Run);
@@ -197,7 +230,7 @@ const BadInput Cases[] = {
     // Past 25,000 lines the rest is left out, and said so; the run itself succeeds.
     {"HundredThousandLines",
      [](Scene& Run) { UseTagFile(Run, "tags.txt", CrLfLines(NumberedLines(100000))); },
-     CapMessage.c_str(), 0, OutputAfter::Records, false, CheckFirstLinesWritten},
+     CapMessage.c_str(), 0, OutputAfter::Records, nullptr, CheckFirstLinesWritten},
 };
 
 void PrintTo(const BadInput& Case, std::ostream* Out) {
@@ -250,13 +283,18 @@ class BadInputTest : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputTest, EndsWithItsMessageAndTheReport) {
     const BadInput& Case = GetParam();
-    // Root reads and writes whatever the permission bits say.
-    if (Case.NeedsPermissionBits && geteuid() == 0) {
-        GTEST_SKIP() << "running as root: permission bits do not stop root";
-    }
     Scene Run;
     Case.Prepare(Run);
-    const Outcome Result = RunZank(Run.Arguments, Run.RunDirectory);
+    Launch Zank{ZankCommand(Run.Arguments), Run.RunDirectory};
+    // Root reads and writes whatever the permission bits say: the refusal that they would
+    // bring is injected instead, where it comes from, the opening of that file.
+    if (Case.Denied && geteuid() == 0) {
+        if (!CanTrace()) {
+            GTEST_SKIP() << "running as root without strace: permission bits do not stop root";
+        }
+        InjectFault(Zank, "openat:error=EACCES", fs::weakly_canonical(Run.Dir / Case.Denied));
+    }
+    const Outcome Result = RunChild(Zank);
     EXPECT_EQ(Result.Status, Case.Status) << Result.Output;
     CheckConsole(Case, Result.Output);
     if (!Run.TagPath.empty()) {

@@ -1,7 +1,8 @@
 // The real binary under faults of the system around it: a file size limit, standard
-// descriptors left closed, system calls that fail (injected by strace). A failing run shows
-// its message exactly once, then the closing report, and ends with status 1; the tag file
-// stays byte for byte as it was, and the output file holds what the failure left.
+// descriptors left closed, system calls that fail (injected by strace). Each failing run here
+// must show its message on a row of its own, once, then the closing report, and end with
+// status 1; the tag file must stay byte for byte as it was, and the output file must hold what
+// the failure left.
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -56,22 +57,29 @@ struct Scene {
     Launch ZankRun() const { return {ZankCommand({"tags.txt", "out.txt"}), Dir.Path}; }
 };
 
-// A write that would carry the output beyond the limit fails; it is a full disk. The limit
-// lies on a block boundary, so the write that crosses it writes nothing at all.
+// A write that would carry the output beyond the limit fails; it is a full disk. On a block
+// boundary, the write that crosses the limit writes nothing at all; off one, it writes the
+// bytes up to the limit and no more, which is as much a full disk.
 TEST(SystemFaultTest, FileSizeLimitIsAFullDisk) {
-    constexpr rlim_t Limit = 100 * 512;
-    Scene Run(1000);
-    ASSERT_GT(Run.FullRun.size(), Limit);
-    Launch Limited = Run.ZankRun();
-    Limited.InChild = [] {
-        const rlimit Bytes{Limit, Limit};
-        setrlimit(RLIMIT_FSIZE, &Bytes);
+    struct Case {
+        rlim_t Limit;
+        int Lines;
     };
-    const Outcome Result = RunChild(Limited);
-    EXPECT_EQ(Result.Status, 1) << Result.Output;
-    ExpectMessageOnceThenReport(Result.Output, "Disk full");
-    EXPECT_EQ(ReadFile(Run.OutputPath), Run.FullRun.substr(0, Limit))
-        << "the output is not the records up to the limit";
+    const Case Cases[] = {{100 * 512, 1000}, {700, 10}};
+    for (const Case& Each : Cases) {
+        Scene Run(Each.Lines);
+        ASSERT_GT(Run.FullRun.size(), Each.Limit);
+        Launch Limited = Run.ZankRun();
+        Limited.InChild = [Limit = Each.Limit] {
+            const rlimit Bytes{Limit, Limit};
+            setrlimit(RLIMIT_FSIZE, &Bytes);
+        };
+        const Outcome Result = RunChild(Limited);
+        EXPECT_EQ(Result.Status, 1) << Each.Limit << "\n" << Result.Output;
+        ExpectMessageOnceThenReport(Result.Output, "Disk full");
+        EXPECT_EQ(ReadFile(Run.OutputPath), Run.FullRun.substr(0, Each.Limit))
+            << "the output is not the records up to the limit of " << Each.Limit;
+    }
 }
 
 // With standard descriptors closed, the files must not take their numbers: the output holds
@@ -103,15 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptorsTest,
 
 // ---- Failing system calls ----
 
-// Whether strace is there and allowed to trace (a container may forbid it).
-bool CanTrace() {
-    static const bool Traces = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
-    return Traces;
-}
-
 enum class OutputAfter {
-    Kept,  // the old content, byte for byte: nothing was written or cut off
-    Empty, // cut off, and then nothing could be written
+    Kept,      // the old content, byte for byte: nothing was written or cut off
+    Empty,     // cut off, and then nothing could be written
+    TwoBlocks, // cut off, and the first two 512-byte blocks of the records written
 };
 
 struct Injection {
@@ -141,6 +144,10 @@ const Injection Injections[] = {
      OutputAfter::Empty},
     {"ReadAlwaysInterrupted", "read:error=EINTR", "tags.txt", 3, "Device I/O error",
      OutputAfter::Empty},
+    // A write that keeps failing in the middle of the run: the block that it could not write
+    // is dropped, so the closing report does not fail on it once more.
+    {"WritesFailFromTheThird", "write:error=EIO:when=3+", "out.txt", 1000, "Device I/O error",
+     OutputAfter::TwoBlocks},
 };
 
 void PrintTo(const Injection& Case, std::ostream* Out) {
@@ -156,28 +163,44 @@ TEST_P(InjectionTest, ShowsItsMessageOnce) {
     const Injection& Case = GetParam();
     Scene Run(Case.Lines);
     Launch Traced = Run.ZankRun();
-    std::vector<std::string> Strace = {
-        "strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("inject=") + Case.Fault};
-    if (Case.OnlyOn)
-        Strace.insert(Strace.end(), {"-P", std::filesystem::canonical(Run.Dir / Case.OnlyOn)});
-    Traced.Command.insert(Traced.Command.begin(), Strace.begin(), Strace.end());
-    // The leak check of the sanitizers cannot run under a tracer.
-    Traced.InChild = [] {
-        const char* Options = std::getenv("ASAN_OPTIONS");
-        const std::string Before = Options ? std::string(Options) + ":" : "";
-        setenv("ASAN_OPTIONS", (Before + "detect_leaks=0").c_str(), 1);
-    };
+    InjectFault(Traced, Case.Fault,
+                Case.OnlyOn ? std::filesystem::canonical(Run.Dir / Case.OnlyOn).string() : "");
     const Outcome Result = RunChild(Traced);
     EXPECT_EQ(Result.Status, 1) << Result.Output;
     ExpectMessageOnceThenReport(Result.Output, Case.Message);
     const std::string Output = ReadFile(Run.OutputPath);
-    EXPECT_EQ(Output, Case.Output == OutputAfter::Kept ? Run.OldOutput : "");
+    switch (Case.Output) {
+    case OutputAfter::Kept:
+        EXPECT_EQ(Output, Run.OldOutput);
+        break;
+    case OutputAfter::Empty:
+        EXPECT_EQ(Output, "");
+        break;
+    case OutputAfter::TwoBlocks:
+        EXPECT_EQ(Output, Run.FullRun.substr(0, 2 * 512));
+        break;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, InjectionTest, ::testing::ValuesIn(Injections),
                          [](const ::testing::TestParamInfo<Injection>& Info) {
                              return std::string(Info.param.Name);
                          });
+
+// A signal that interrupts the truncation of the output file is no failure: the truncation is
+// made again, as every call that a signal can interrupt.
+TEST(SystemFaultTest, AnInterruptedTruncationIsMadeAgain) {
+    if (!CanTrace()) {
+        GTEST_SKIP() << "strace is missing or may not trace here; tests/setup-deps installs it";
+    }
+    Scene Run(1000);
+    Launch Traced = Run.ZankRun();
+    InjectFault(Traced, "ftruncate:error=EINTR:when=1");
+    const Outcome Result = RunChild(Traced);
+    EXPECT_EQ(Result.Status, 0) << Result.Output;
+    EXPECT_TRUE(ReadFile(Run.OutputPath) == Run.FullRun)
+        << "the output is not the records of an ordinary run";
+}
 
 } // namespace
 } // namespace zank::testing

@@ -1,8 +1,13 @@
 // Whole runs of the real program in stream mode: standard output to a file, standard
 // input from /dev/null.
 #include <algorithm>
+#include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
@@ -91,6 +96,81 @@ TEST(StreamRun, AnOutputNameThatIsTheTagFileIsRefused) {
         EXPECT_EQ(ReadFile(Dir / "TAGS.TX1"), SmallTagFile);
         EXPECT_EQ(EntriesOf(Dir.Path), (std::vector<std::string>{"TAGS.TX1", "link"}));
     }
+}
+
+// The console's standard output redirected to a file or a pipe is in use as much as an open
+// channel: the output file may not be it, or the console's text and the records would
+// overwrite each other, and neither may the tag file. The run is refused before anything is
+// written but the console's own text.
+TEST(StreamRun, TheFileThatTheConsoleWritesToIsInUse) {
+    const std::string Refused = StreamBanner + "\r\nFile already open\r\n" + StreamReport;
+    const std::string OldOutput = "old content\r\n";
+    struct Case {
+        const char* Label;
+        std::vector<std::string> Arguments;
+        std::string Console; // the file that standard output goes to; empty: the pipe
+        int Flags;           // how standard output opens it
+        std::string Kept;    // what that file holds before the console's text
+    };
+    const Case Cases[] = {
+        {"output file named as the console's", {"tags.txt", "out.txt"}, "out.txt", O_TRUNC, ""},
+        {"output file appended to by the console",
+         {"tags.txt", "out.txt"},
+         "out.txt",
+         O_APPEND,
+         OldOutput},
+        {"/dev/stdout, a file", {"tags.txt", "/dev/stdout"}, "out.txt", O_TRUNC, ""},
+        {"/dev/stdout, a pipe", {"tags.txt", "/dev/stdout"}, "", 0, ""},
+        {"tag file appended to by the console",
+         {"tags.txt", "out.txt"},
+         "tags.txt",
+         O_APPEND,
+         SmallTagFile},
+    };
+    for (const Case& Each : Cases) {
+        TempDir Dir;
+        WriteFile(Dir / "tags.txt", SmallTagFile);
+        WriteFile(Dir / "out.txt", OldOutput);
+        Launch Run{ZankCommand(Each.Arguments), Dir.Path};
+        if (!Each.Console.empty())
+            Run.InChild = [&Each] {
+                const int Console =
+                    open(Each.Console.c_str(), O_WRONLY | O_CREAT | Each.Flags, 0644);
+                dup2(Console, STDOUT_FILENO);
+                close(Console);
+            };
+        const Outcome Result = RunChild(Run);
+        EXPECT_EQ(Result.Status, 1) << Each.Label;
+        const std::string Console =
+            Each.Console.empty() ? Result.Output : ReadFile(Dir / Each.Console);
+        EXPECT_EQ(MaskTime(Console), Each.Kept + Refused) << Each.Label;
+        if (Each.Console != "tags.txt") {
+            EXPECT_EQ(ReadFile(Dir / "tags.txt"), SmallTagFile) << Each.Label;
+        }
+        if (Each.Console != "out.txt") {
+            EXPECT_EQ(ReadFile(Dir / "out.txt"), OldOutput) << Each.Label;
+        }
+    }
+}
+
+// Two runs with one output file: the one that comes second finds the file locked and is
+// refused before it could empty it. Here the test itself holds the lock that a run would.
+TEST(StreamRun, AnOutputFileThatAnotherRunWritesIsRefused) {
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", SmallTagFile);
+    const std::string Before = "the records of another run\r\n";
+    WriteFile(Dir / "out.txt", Before);
+    const int Held = open((Dir / "out.txt").c_str(), O_WRONLY);
+    ASSERT_EQ(flock(Held, LOCK_EX | LOCK_NB), 0);
+    const Outcome Second = RunZank({"tags.txt", "out.txt"}, Dir.Path);
+    EXPECT_EQ(Second.Status, 1);
+    EXPECT_EQ(MaskTime(Second.Output), StreamBanner + "\r\nFile already open\r\n" + StreamReport);
+    EXPECT_EQ(ReadFile(Dir / "out.txt"), Before);
+    close(Held);
+    const Outcome After = RunZank({"tags.txt", "out.txt"}, Dir.Path);
+    EXPECT_EQ(After.Status, 0) << After.Output;
+    EXPECT_EQ(ReadFile(Dir / "out.txt"),
+              Record("Apple pie") + Record("... hello World") + Record("HELLO WORLD"));
 }
 
 TEST(StreamRun, ARunReplacesTheOldOutputAndLeavesTheTagFile) {
@@ -198,6 +278,35 @@ TEST(WholeRun, OutputFilesByteForByte) {
         EXPECT_EQ(Result.Written, Each.Written) << Each.Name;
         EXPECT_EQ(Result.TagFileAfter, Each.TagFile) << Each.Name;
     }
+}
+
+// The first pass ends its counter row with the message, and the status row begins on a row
+// of its own; the run succeeds with the lines before the byte 26.
+TEST(StreamRun, TextAfterAByte26IsLeftOutAndSaidSo) {
+    const RunResult Result = RunOn(CrLfLines({"DOS line"}) + "\x1a" + "Unix line\n");
+    EXPECT_EQ(Result.Finished.Status, 0);
+    const std::string Rows = "Reading TAGS.TXT line: 1 \r\n" + MarkMessage + "\r\nNow processing:";
+    EXPECT_NE(Result.Finished.Output.find(Rows), std::string::npos) << Result.Finished.Output;
+    EXPECT_EQ(Result.Written, Record("DOS line"));
+}
+
+// A tag file of more than 2^31 bytes, nearly all of them bytes 0 (a sparse file), between its
+// first and its last line: the bytes 0 are dropped, and the file is sorted like any other. On a
+// tmpfs, where there is one, the hole reads without filling the page cache.
+TEST(StreamRun, ATagFileOverTwoGigabytesIsSortedLikeAnyOther) {
+    const bool HasTmpfs = std::filesystem::is_directory("/dev/shm");
+    const TempDir Dir = HasTmpfs ? TempDir("/dev/shm") : TempDir();
+    const std::string Tags = Dir / "tags.txt";
+    const std::string First = "first line\r\n";
+    const std::string Last = "last line\r\n";
+    WriteFile(Tags, First);
+    std::filesystem::resize_file(Tags, (std::uintmax_t{1} << 31) + 4096);
+    std::ofstream(Tags, std::ios::binary | std::ios::app) << Last;
+    const Outcome Run = RunZank({"tags.txt", "out.txt"}, Dir.Path);
+    EXPECT_EQ(Run.Status, 0) << Run.Output;
+    EXPECT_NE(Run.Output.find("Reading TAGS.TXT line: 1  2 \r\nNow processing:"), std::string::npos)
+        << Run.Output;
+    EXPECT_EQ(ReadFile(Dir / "out.txt"), Records({"first line", "last line"}));
 }
 
 std::string LfLines(const std::vector<std::string>& Lines) {

@@ -16,6 +16,7 @@ using namespace std::string_literals;
 using testing::CapMessage;
 using testing::CrLfLines;
 using testing::MakeTables;
+using testing::MarkMessage;
 using testing::StoredLine;
 using testing::TempDir;
 using testing::WriteFile;
@@ -25,7 +26,6 @@ class IndexPassTest : public ::testing::Test {
   protected:
     TempDir Directory;
     RunTables Tables;
-    Text Written; // the tag file's bytes
     Text Console;
 
     void TearDown() override {
@@ -40,22 +40,23 @@ class IndexPassTest : public ::testing::Test {
         Tables = MakeTables();
         const std::string Path = Directory / "tags.txt";
         WriteFile(Path, Bytes);
-        Written = Bytes;
         OpenFile(Path, TagChannel, FileMode::LineInput);
         IndexTagFile(Tables, "TAGS.TXT");
         CloseFiles({TagChannel});
         Console = testing::TakeStreamOutput();
     }
 
-    // The tag file's bytes from the 1-based Position on, bytes 0 left out.
-    Text StoredFrom(std::int32_t Position) const {
-        Text From = Written.substr(Position - 1);
-        std::erase(From, '\0');
-        return From;
-    }
-
-    std::vector<std::int32_t> Positions() const {
-        return {Tables.OffsetTable.begin() + 1, Tables.OffsetTable.begin() + Tables.LineCount + 2};
+    // Each line's key and kept bytes, and nothing stored beyond the last line.
+    void ExpectLines(const std::vector<Text>& Lines, const char* Label) const {
+        ASSERT_EQ(Tables.LineCount, static_cast<std::int16_t>(Lines.size())) << Label;
+        for (int Line = 1; Line <= Tables.LineCount; ++Line) {
+            EXPECT_EQ(Tables.KeyTable[Line].View(), SortKeyOf(Lines[Line - 1]).View())
+                << Label << ", line " << Line;
+            EXPECT_EQ(FromFixed(Tables.LineTable[Line]), StoredLine(Lines[Line - 1]))
+                << Label << ", line " << Line;
+        }
+        EXPECT_EQ(FromFixed(Tables.KeyTable[0]), Text(5, '\0')) << Label;
+        EXPECT_EQ(FromFixed(Tables.KeyTable[Tables.LineCount + 1]), Text(5, '\0')) << Label;
     }
 };
 
@@ -76,45 +77,31 @@ TEST(SortKeyOf, FiveUpperCaseCharactersAfterAnyPrefixMark) {
         EXPECT_EQ(FromFixed(SortKeyOf(Text(5, Letter))), Text(5, Letter - 'a' + 'A')) << Letter;
 }
 
-TEST_F(IndexPassTest, PositionsAreTheTrueStartsOfTheLines) {
+TEST_F(IndexPassTest, EachLineIsKeptAsItWasRead) {
     struct Case {
         const char* Label;
         Text Bytes;
-        std::vector<std::int32_t> Positions;
+        std::vector<Text> Lines;
     };
     const Case Cases[] = {
-        {"CR LF lines", CrLfLines({"ab", "", "cde"}), {1, 5, 7, 12}},
-        {"lone CR", "ab\rcd\r\nef\r\n", {1, 4, 8, 12}},
-        {"byte 0", "a\0b\r\ncd\r\nef"s, {1, 6, 10, 12}},
-        {"a LF alone and a CR alone each end a line", "ab\n\rc\r\nd", {1, 4, 5, 8, 9}},
-        {"LF only", "ab\ncde\n\n", {1, 4, 8, 9}},
-        {"no final line end", "abc", {1, 4}},
+        {"CR LF lines", CrLfLines({"ab", "", "cde"}), {"ab", "", "cde"}},
+        {"lone CR", "ab\rcd\r\nef\r\n", {"ab", "cd", "ef"}},
+        {"byte 0", "a\0b\r\ncd\r\nef"s, {"ab", "cd", "ef"}},
+        {"a LF alone and a CR alone each end a line", "ab\n\rc\r\nd", {"ab", "", "c", "d"}},
+        {"LF only", "ab\ncde\n\n", {"ab", "cde", ""}},
+        {"no final line end", "abc", {"abc"}},
         {"byte 26 ends the pass",
          "ab\r\n\x1a"
          "cd\r\n",
-         {1, 5}},
-        {"empty", "", {1}},
+         {"ab"}},
+        {"empty", "", {}},
+        {"mixed line ends, prefix marks and bytes 0",
+         "First line\r\n... second\r\r\n\n\rfou\0rth\nfif\0\0th"s,
+         {"First line", "... second", "", "", "", "fourth", "fifth"}},
     };
     for (const Case& Each : Cases) {
         Index(Each.Bytes);
-        EXPECT_EQ(Positions(), Each.Positions) << Each.Label;
-        EXPECT_EQ(Tables.OffsetTable[Tables.LineCount + 2], 0) << Each.Label;
-        EXPECT_EQ(FromFixed(Tables.KeyTable[0]), Text(5, '\0')) << Each.Label;
-    }
-}
-
-TEST_F(IndexPassTest, EveryPositionIsWhereItsLineBegins) {
-    const std::vector<Text> Lines = {"First line", "... second", "", "", "", "fourth", "fifth"};
-    Index("First line\r\n... second\r\r\n\n\rfou\0rth\nfif\0\0th"s);
-    ASSERT_EQ(Tables.LineCount, 7);
-    for (int Line = 1; Line <= Tables.LineCount; ++Line) {
-        const std::int32_t Position = Tables.OffsetTable[Line];
-        EXPECT_EQ(StoredFrom(Position).substr(0, Lines[Line - 1].size()), Lines[Line - 1]) << Line;
-        if (Line > 1) {
-            EXPECT_TRUE(Written[Position - 2] == '\r' || Written[Position - 2] == '\n') << Line;
-        }
-        EXPECT_EQ(Tables.KeyTable[Line].View(), SortKeyOf(Lines[Line - 1]).View()) << Line;
-        EXPECT_EQ(FromFixed(Tables.LineTable[Line]), StoredLine(Lines[Line - 1])) << Line;
+        ExpectLines(Each.Lines, Each.Label);
     }
 }
 
@@ -149,28 +136,34 @@ Text ManyLines(int Count) {
     return Bytes;
 }
 
-TEST_F(IndexPassTest, TheCapOfLinesIsReported) {
+// The cap and a byte 26 each leave the rest of the file out, and the user is told so; a byte 26
+// followed by padding only leaves nothing out, and when the cap ends the pass, only the cap
+// is told.
+TEST_F(IndexPassTest, WhatTheCapOrAByte26LeftOutIsReported) {
     struct Case {
         const char* Label;
         Text Bytes;
-        bool Reported;
+        int Lines;
+        const std::string* Message; // nullptr: none
     };
-    const Text Last = std::to_string(LineCap);
+    const Text Mark(1, '\x1a');
     const Case Cases[] = {
-        {"one line over the cap", ManyLines(LineCap + 1), true},
-        {"as many lines as the cap", ManyLines(LineCap), false},
-        {"as many lines as the cap and a byte 26",
-         ManyLines(LineCap) + "\x1a"
-                              "more\r\n",
-         false},
+        {"one line over the cap", ManyLines(LineCap + 1), LineCap, &CapMessage},
+        {"as many lines as the cap", ManyLines(LineCap), LineCap, nullptr},
+        {"as many lines as the cap, a byte 26 and more", ManyLines(LineCap) + Mark + "more\r\n",
+         LineCap, &MarkMessage},
+        {"more lines than the cap, a byte 26 and more", ManyLines(LineCap + 1) + Mark + "more\r\n",
+         LineCap, &CapMessage},
+        {"two lines, a byte 26 and more", ManyLines(2) + Mark + "more", 2, &MarkMessage},
+        {"two lines, a byte 26 and padding", ManyLines(2) + Mark + Text("\r\n\0", 3) + Mark, 2,
+         nullptr},
     };
     for (const Case& Each : Cases) {
         Index(Each.Bytes);
-        EXPECT_EQ(Tables.LineCount, LineCap) << Each.Label;
-        EXPECT_EQ(StoredFrom(Tables.OffsetTable[LineCap]).substr(0, 11), "tag " + Last + "\r\n")
-            << Each.Label;
-        EXPECT_EQ(FromFixed(Tables.LineTable[LineCap]), StoredLine("tag " + Last)) << Each.Label;
-        const Text Tail = Last + " " + (Each.Reported ? "\r\n" + CapMessage : Text());
+        const Text Last = std::to_string(Each.Lines);
+        EXPECT_EQ(Tables.LineCount, Each.Lines) << Each.Label;
+        EXPECT_EQ(FromFixed(Tables.LineTable[Each.Lines]), StoredLine("tag " + Last)) << Each.Label;
+        const Text Tail = Last + " " + (Each.Message ? "\r\n" + *Each.Message : Text());
         EXPECT_EQ(Console.substr(Console.size() - Tail.size()), Tail) << Each.Label;
     }
 }

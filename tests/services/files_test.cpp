@@ -1,8 +1,11 @@
 #include "services/files.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -38,86 +41,85 @@ struct LineCase {
     const char* Label;
     Text Bytes;
     std::vector<Text> Lines;
-    std::vector<std::int32_t> Consumed;
 };
 
 // Tail placed so that its first Before bytes end the first block of the reader, after lines
 // of 'p' that fill the rest of the block.
 LineCase AtBlockEdge(const char* Label, std::size_t Before, const Text& Tail,
-                     const std::vector<Text>& Lines, const std::vector<std::int32_t>& Consumed) {
-    LineCase Case{Label, "", {}, {}};
+                     const std::vector<Text>& Lines) {
+    LineCase Case{Label, "", {}};
     for (std::size_t Left = InputBlockSize - Before; Left > 0;) {
         const std::size_t Length = Left < 1000 ? Left : 1000;
         Case.Bytes += Text(Length - 1, 'p') + "\n";
         Case.Lines.push_back(Text(Length - 1, 'p'));
-        Case.Consumed.push_back(static_cast<std::int32_t>(Length));
         Left -= Length;
     }
     Case.Bytes += Tail;
     Case.Lines.insert(Case.Lines.end(), Lines.begin(), Lines.end());
-    Case.Consumed.insert(Case.Consumed.end(), Consumed.begin(), Consumed.end());
+    return Case;
+}
+
+// A second block shorter than a line and without a line end, where the buffer still holds the
+// first block's LineEnd just past the bytes that the second read gave: that line end is no
+// longer the file's, and the last line ends where the file does.
+LineCase AfterAStaleLineEnd(const char* Label, char LineEnd) {
+    LineCase Case = AtBlockEdge(Label, 0, "xy", {"xy"});
+    Case.Bytes.replace(0, 3, Text("ab") + LineEnd);
+    Case.Lines[0] = Case.Lines[0].substr(3);
+    Case.Lines.insert(Case.Lines.begin(), "ab");
     return Case;
 }
 
 std::vector<LineCase> BlockEdgeCases() {
     return {
-        AtBlockEdge("CR LF across the edge of a block", 3, "ab\r\ncd", {"ab", "cd"}, {4, 2}),
-        AtBlockEdge("CR alone at the end of a block", 3, "ab\rcd", {"ab", "cd"}, {3, 2}),
-        AtBlockEdge("LF at the end of a block", 3, "ab\ncd", {"ab", "cd"}, {3, 2}),
-        AtBlockEdge("CR LF ends a block", 4, "ab\r\ncd", {"ab", "cd"}, {4, 2}),
+        AfterAStaleLineEnd("a short last block after a stale LF", '\n'),
+        AfterAStaleLineEnd("a short last block after a stale CR", '\r'),
+        AtBlockEdge("CR LF across the edge of a block", 3, "ab\r\ncd", {"ab", "cd"}),
+        AtBlockEdge("CR alone at the end of a block", 3, "ab\rcd", {"ab", "cd"}),
+        AtBlockEdge("LF at the end of a block", 3, "ab\ncd", {"ab", "cd"}),
+        AtBlockEdge("CR LF ends a block", 4, "ab\r\ncd", {"ab", "cd"}),
         AtBlockEdge("byte 26 opens a block", 4,
                     "ab\r\n\x1a"
                     "cd",
-                    {"ab"}, {4}),
-        AtBlockEdge("byte 0 ends a block", 2, Text("a\0b\r\n", 5), {"ab"}, {5}),
+                    {"ab"}),
+        AtBlockEdge("byte 0 ends a block", 2, Text("a\0b\r\n", 5), {"ab"}),
         AtBlockEdge("a line across the edge of a block", 10, Text(30, 'x') + "\r\n",
-                    {Text(30, 'x')}, {32}),
+                    {Text(30, 'x')}),
         AtBlockEdge("the longest line across the edge of a block", 100,
-                    Text(MaxTextLength, 'x') + "\ny", {Text(MaxTextLength, 'x'), "y"},
-                    {MaxTextLength + 1, 1}),
+                    Text(MaxTextLength, 'x') + "\ny", {Text(MaxTextLength, 'x'), "y"}),
     };
 }
 
 std::vector<LineCase> LineCases() {
     std::vector<LineCase> Cases = {
-        {"no final line end", "ab\r\ncd", {"ab", "cd"}, {4, 2}},
-        {"lone CR", "ab\rcd\r\n", {"ab", "cd"}, {3, 4}},
-        {"a LF alone ends a line", "ab\ncd\r\n", {"ab", "cd"}, {3, 4}},
+        {"no final line end", "ab\r\ncd", {"ab", "cd"}},
+        {"lone CR", "ab\rcd\r\n", {"ab", "cd"}},
+        {"a LF alone ends a line", "ab\ncd\r\n", {"ab", "cd"}},
         {"a LF alone ends a line, then a CR alone ends an empty one",
          "ab\n\rcd\r\n",
-         {"ab", "", "cd"},
-         {3, 1, 4}},
-        {"LF only", "ab\ncd\n\nef", {"ab", "cd", "", "ef"}, {3, 3, 1, 2}},
-        {"LF, then CR LF ends an empty line", "ab\n\r\n", {"ab", ""}, {3, 2}},
+         {"ab", "", "cd"}},
+        {"LF only", "ab\ncd\n\nef", {"ab", "cd", "", "ef"}},
+        {"LF, then CR LF ends an empty line", "ab\n\r\n", {"ab", ""}},
         {"a byte 0 between CR and LF: the LF ends an empty line",
          Text("ab\r\0\ncd", 7),
-         {"ab", "", "cd"},
-         {3, 2, 2}},
-        {"byte 0 after LF", Text("ab\n\0\r\n", 6), {"ab", ""}, {3, 3}},
-        {"byte 0 inside", Text("a\0b\r\n", 5), {"ab"}, {5}},
+         {"ab", "", "cd"}},
+        {"byte 0 after LF", Text("ab\n\0\r\n", 6), {"ab", ""}},
+        {"byte 0 inside", Text("a\0b\r\n", 5), {"ab"}},
         {"byte 26 ends the file",
          "ab\r\n\x1a"
          "cd\r\n",
-         {"ab"},
-         {4}},
-        {"empty file", "", {}, {}},
+         {"ab"}},
+        {"empty file", "", {}},
         {"byte 26 first",
          "\x1a"
          "ab\r\n",
-         {},
          {}},
-        {"CR LF only", "\r\n", {""}, {2}},
-        {"CR then byte 26", "ab\r\x1a", {"ab"}, {3}},
-        {"CR CR LF", "\r\r\n", {"", ""}, {1, 2}},
-        {"LF CR CR LF", "\n\r\r\n", {"", "", ""}, {1, 1, 2}},
-        {"the longest line and its CR LF",
-         Text(32767, 'x') + "\r\ny",
-         {Text(32767, 'x'), "y"},
-         {32769, 1}},
-        {"byte 26 after a line of 32766 bytes",
-         Text(32766, 'x') + "\r\n\x1az",
-         {Text(32766, 'x')},
-         {32768}},
+        {"CR LF only", "\r\n", {""}},
+        {"CR then byte 26", "ab\r\x1a", {"ab"}},
+        {"CR CR LF", "\r\r\n", {"", ""}},
+        {"LF CR CR LF", "\n\r\r\n", {"", "", ""}},
+        {"the longest line and its CR LF", Text(32767, 'x') + "\r\ny", {Text(32767, 'x'), "y"}},
+        {"byte 26 after a line of 32766 bytes", Text(32766, 'x') + "\r\n\x1az", {Text(32766, 'x')}},
     };
     for (LineCase& Each : BlockEdgeCases())
         Cases.push_back(std::move(Each));
@@ -129,14 +131,9 @@ TEST_F(FilesTest, ReadLineFollowsTheLineRules) {
         WriteFile(Path("tags.txt"), Each.Bytes);
         OpenFile("tags.txt", 1, FileMode::LineInput);
         std::vector<Text> Lines;
-        std::vector<std::int32_t> Consumed;
-        while (!AtEnd(1)) {
-            std::int32_t Taken = -1;
-            Lines.push_back(ReadLine(1, Taken));
-            Consumed.push_back(Taken);
-        }
+        while (!AtEnd(1))
+            Lines.push_back(ReadLine(1));
         EXPECT_EQ(Lines, Each.Lines) << Each.Label;
-        EXPECT_EQ(Consumed, Each.Consumed) << Each.Label;
         EXPECT_EQ(CodeOf([] { ReadLine(1); }), Fault::InputPastEndOfFile) << Each.Label;
         CloseFiles({1});
     }
@@ -175,6 +172,50 @@ TEST_F(FilesTest, EveryLineRuleByteAtEveryPlace) {
             CloseFiles({1});
             EXPECT_EQ(Lines, Each.Lines) << "byte " << int(Each.Byte) << " at " << At;
         }
+    }
+}
+
+// The mark ends the file either way; whether it left text out is told by the bytes after it,
+// as far as MarkLookAhead reaches, wherever the mark stands in the reader's block.
+TEST_F(FilesTest, TextAfterTheMarkIsToldFromPadding) {
+    const Text Mark(1, '\x1a');
+    const Text Padding = Text("\r\n\0", 3) + Mark;
+    const auto AtEdge = [](std::size_t Before, const Text& Tail) {
+        return AtBlockEdge("", Before, Tail, {}).Bytes;
+    };
+    struct Case {
+        const char* Label;
+        Text Bytes;
+        bool LeftOut;
+    };
+    const Case Cases[] = {
+        {"no mark", "ab\r\ncd", false},
+        {"the mark is the last byte", "ab\r\n" + Mark, false},
+        {"padding after the mark", "ab\r\n" + Mark + Padding + Padding, false},
+        {"a line after the mark", "ab\r\n" + Mark + "cd\r\n", true},
+        {"a blank after padding", "ab\r\n" + Mark + Padding + " ", true},
+        {"the mark first", Mark + "ab", true},
+        {"the mark in the last line", "ab" + Mark + "cd", true},
+        {"text at the last byte looked at", "ab\r\n" + Mark + Text(MarkLookAhead - 1, '\0') + "x",
+         true},
+        {"text beyond the bytes looked at", "ab\r\n" + Mark + Text(MarkLookAhead, '\0') + "x",
+         false},
+        {"the mark ends a block, text opens the next", AtEdge(1, Mark + "cd"), true},
+        {"the mark ends a block, padding follows", AtEdge(1, Mark + Padding), false},
+        {"the mark opens a block, text at the last byte looked at",
+         AtEdge(0, Mark + Text(MarkLookAhead - 1, '\n') + "x"), true},
+        {"the mark opens a block, text beyond the bytes looked at",
+         AtEdge(0, Mark + Text(MarkLookAhead, '\n') + "x"), false},
+    };
+    for (const Case& Each : Cases) {
+        WriteFile(Path("tags.txt"), Each.Bytes);
+        OpenFile("tags.txt", 1, FileMode::LineInput);
+        while (!AtEnd(1))
+            ReadLine(1);
+        EXPECT_EQ(TextAfterMark(1), Each.LeftOut) << Each.Label;
+        EXPECT_TRUE(AtEnd(1)) << Each.Label;
+        EXPECT_EQ(CodeOf([] { ReadLine(1); }), Fault::InputPastEndOfFile) << Each.Label;
+        CloseFiles({1});
     }
 }
 
@@ -222,36 +263,8 @@ TEST_F(FilesTest, OnlyAMissingOutputFileIsCreated) {
     EXPECT_EQ(EntriesOf(Directory.Path), std::vector<std::string>{"new.txt"});
 }
 
-TEST_F(FilesTest, NamesAreTakenApartAsOnThisSystem) {
+TEST_F(FilesTest, ANameIsOpenedInItsCanonicalForm) {
     std::filesystem::create_directory(Path("sub"));
-    const std::string Here = Directory.Path;
-    const std::string Up = std::filesystem::path(Here).parent_path().string();
-    struct Case {
-        const char* Name;
-        std::string Canonical;
-    };
-    const Case Cases[] = {
-        {"tags.txt", Here + "/tags.txt"},
-        {"./tags.txt", Here + "/tags.txt"},
-        {"sub\\tags.txt", Here + "/sub/tags.txt"},
-        {"sub/../tags.txt", Here + "/tags.txt"},
-        {"sub//tags.txt", Here + "/sub//tags.txt"},
-        {"sub//../tags.txt", Here + "/tags.txt"},
-        {"tags.txt/", Here + "/tags.txt/"},
-        {"sub/.", Here + "/sub"},
-        {"..", Up},
-        {"../x", Up + "/x"},
-        {"/tmp/../etc/./x", "/etc/x"},
-        {"//x", "//x"},
-        {"/", "/"},
-        {"Tags.Backup.TEXT", Here + "/Tags.Backup.TEXT"},
-        {".tags", Here + "/.tags"},
-        {"a b", Here + "/a b"},
-        {"\xc3\xa9t\xc3\xa9", Here + "/\xc3\xa9t\xc3\xa9"},
-    };
-    for (const Case& Each : Cases)
-        EXPECT_EQ(CanonicalName(Each.Name), Each.Canonical) << Each.Name;
-
     WriteFile(Path("sub/tags.txt"), "in sub\r\n");
     OpenFile("sub\\tags.txt", 1, FileMode::LineInput);
     EXPECT_EQ(ReadLine(1), "in sub");
@@ -269,7 +282,7 @@ TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
         FileMode Mode;
         ErrorCode Code;
     };
-    const Case Cases[] = {
+    std::vector<Case> Cases = {
         {"ta*gs.txt", FileMode::LineInput, Fault::BadFileName},
         {"tags?.txt", FileMode::LineOutput, Fault::BadFileName},
         {"a+b", FileMode::LineOutput, Fault::BadFileName},
@@ -293,6 +306,9 @@ TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
          Fault::BadFileName},
         {"", FileMode::LineInput, Fault::BadFileNameOrNumber},
     };
+    // Every refused byte and control bytes, in an output name that would be created.
+    for (const char Refused : Text("*?\"+,:;<=>[]|\x01\x1f\0", 16))
+        Cases.push_back({"ab" + Text(1, Refused) + "c", FileMode::LineOutput, Fault::BadFileName});
     const std::vector<std::string> Before = EntriesOf(Directory.Path);
     for (const Case& Each : Cases)
         EXPECT_EQ(CodeOf([&] { OpenFile(Each.Name, 1, Each.Mode); }), Each.Code) << Each.Name;
@@ -356,6 +372,22 @@ TEST_F(FilesTest, AnOutputFileThatIsAnOpenFileIsRefused) {
               Fault::FileAlreadyOpen);
     OpenFile("tags.txt", 1, FileMode::LineInput);
     OpenFile("tags.txt", 3, FileMode::LineInput);
+}
+
+// An output file is locked from its opening to its closing, so that no second run writes it
+// meanwhile; one that another holds locked is refused before anything is emptied.
+TEST_F(FilesTest, AnOutputFileIsLockedWhileItsChannelIsOpen) {
+    WriteFile(Path("out.txt"), "old\r\n");
+    const int Other = open(Path("out.txt").c_str(), O_WRONLY);
+    OpenFile("out.txt", 2, FileMode::LineOutput);
+    EXPECT_NE(flock(Other, LOCK_EX | LOCK_NB), 0);
+    CloseFiles({2});
+    ASSERT_EQ(flock(Other, LOCK_EX | LOCK_NB), 0);
+    WriteFile(Path("out.txt"), "old\r\n");
+    EXPECT_EQ(CodeOf([] { OpenFile("out.txt", 2, FileMode::LineOutput); }), Fault::FileAlreadyOpen);
+    EXPECT_EQ(CodeOf([] { WriteLine(2, "x"); }), Fault::BadFileNameOrNumber);
+    EXPECT_EQ(ReadFile(Path("out.txt")), "old\r\n");
+    close(Other);
 }
 
 TEST_F(FilesTest, AFullDiskClosesTheChannelBeforeTheFailure) {

@@ -42,7 +42,7 @@ std::uint32_t StateAfter(int Steps) {
 }
 
 TEST(NextRandom, FirstFiveStatesOfTheRun) {
-    std::uint32_t State = RunTables{}.RandomState;
+    std::uint32_t State = RandomNumbers{}.State;
     const std::uint32_t States[] = {11837123, 8949370, 9722709, 4858052, 5065847};
     const float Results[] = {0.7055475f, 0.5334240f, 0.5795186f, 0.2895625f, 0.3019480f};
     for (int Step = 0; Step < 5; ++Step) {
@@ -61,9 +61,9 @@ TEST(PickPivot, FirstPivotOfARunForRangesOfTenThreeAndFour) {
     };
     const Case Cases[] = {{1, 10, 8}, {1, 3, 3}, {1, 4, 3}, {5, 14, 12}};
     for (const Case& Each : Cases) {
-        RunTables Tables;
-        EXPECT_EQ(PickPivot(Tables, Each.Low, Each.High), Each.Pivot);
-        EXPECT_EQ(Tables.RandomState, 11837123u);
+        RandomNumbers Random;
+        EXPECT_EQ(PickPivot(Random, Each.Low, Each.High), Each.Pivot);
+        EXPECT_EQ(Random.State, 11837123u);
     }
 }
 
@@ -110,16 +110,16 @@ TEST(QuickSortGroup, SmallGroupsWorkedThrough) {
     };
     for (const Case& Each : Cases) {
         RunTables Tables = MakeTables();
-        Tables.RandomState = Each.FirstState;
+        RandomNumbers Random{Each.FirstState};
         StoreLines(Tables, Each.Lines);
         const int Count = static_cast<int>(Each.Lines.size());
-        QuickSortGroup(Tables, 1, Count);
+        QuickSortGroup(Tables, Random, 1, Count);
         EXPECT_EQ(LinesOf(Tables, Count), Stored(Each.Sorted)) << Each.Name;
         EXPECT_EQ(testing::TakeStreamOutput(), Each.Shown) << Each.Name;
         std::uint32_t Expected = Each.FirstState;
         for (int Draw = 0; Draw < Each.Draws; ++Draw)
             NextRandom(Expected);
-        EXPECT_EQ(Tables.RandomState, Expected) << Each.Name;
+        EXPECT_EQ(Random.State, Expected) << Each.Name;
         EXPECT_EQ(FromFixed(Tables.GroupBuffer[0]), std::string(80, '\0')) << Each.Name;
         EXPECT_EQ(FromFixed(Tables.GroupBuffer[Count + 1]), std::string(80, '\0')) << Each.Name;
     }
@@ -131,8 +131,9 @@ TEST(QuickSortGroup, FullGroupOfEqualLinesDrawsOncePerRangeAndShowsNothing) {
     for (int Line = 0; Line < GroupLimit; ++Line)
         Lines.push_back(Line % 2 ? "Hello World" : "HELLO world");
     StoreLines(Tables, Lines);
-    QuickSortGroup(Tables, 1, GroupLimit);
-    EXPECT_EQ(Tables.RandomState, StateAfter(1198));
+    RandomNumbers Random;
+    QuickSortGroup(Tables, Random, 1, GroupLimit);
+    EXPECT_EQ(Random.State, StateAfter(1198));
     EXPECT_EQ(testing::TakeStreamOutput(), "");
     std::vector<std::string> Sorted = LinesOf(Tables, GroupLimit);
     std::vector<std::string> Expected = Stored(Lines);
@@ -152,7 +153,8 @@ TEST(QuickSortGroup, FullGroupOfMixedLinesEndsInOrder) {
         Lines.push_back(Text);
     }
     StoreLines(Tables, Lines);
-    QuickSortGroup(Tables, 1, GroupLimit);
+    RandomNumbers Random;
+    QuickSortGroup(Tables, Random, 1, GroupLimit);
     testing::TakeStreamOutput();
     const std::vector<std::string> Result = LinesOf(Tables, GroupLimit);
     EXPECT_TRUE(std::is_sorted(Result.begin(), Result.end(),
@@ -217,7 +219,7 @@ struct RestartingSort {
 // same snippets and draw the same numbers as sweeps that restart from the ends.
 TEST(QuickSortGroup, SameExchangesAsSweepsThatRestartFromTheEnds) {
     std::mt19937 Generator(1994);
-    std::uint32_t State = RunTables{}.RandomState;
+    RandomNumbers Random;
     for (int Group = 0; Group < 400; ++Group) {
         const int Count = 1 + static_cast<int>(Generator() % (Group % 4 == 0 ? GroupLimit : 40));
         const char* const Letters = Group % 2 ? "aAbB" : "abcdefgABCDEFG .\xE9";
@@ -232,19 +234,16 @@ TEST(QuickSortGroup, SameExchangesAsSweepsThatRestartFromTheEnds) {
             Lines.push_back(Text);
         }
         StoreLines(Tables, Lines);
-        RestartingSort Reference{{""}, State, ""};
+        RestartingSort Reference{{""}, Random.State, ""};
         for (const std::string& Line : Stored(Lines))
             Reference.Lines.push_back(Line);
-        Tables.RandomState = State;
-        QuickSortGroup(Tables, 1, Count);
+        QuickSortGroup(Tables, Random, 1, Count);
         Reference.Sort(1, Count);
-        State = Tables.RandomState;
-        ASSERT_EQ(WithoutLineEnds(testing::TakeStreamOutput()), Reference.Shown)
-            << "group " << Group;
+        ASSERT_EQ(WithoutLineEnds(testing::TakeStreamOutput()), Reference.Shown) << "group " << Group;
         ASSERT_EQ(LinesOf(Tables, Count),
                   std::vector<std::string>(Reference.Lines.begin() + 1, Reference.Lines.end()))
             << "group " << Group;
-        ASSERT_EQ(Tables.RandomState, Reference.RandomState) << "group " << Group;
+        ASSERT_EQ(Random.State, Reference.RandomState) << "group " << Group;
     }
 }
 

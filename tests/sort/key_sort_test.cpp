@@ -34,6 +34,13 @@ std::vector<std::int16_t> LinesOf(const RunTables& Tables) {
     return {Tables.LineOrder.begin() + 1, Tables.LineOrder.begin() + 1 + Tables.LineCount};
 }
 
+// The key sort with working rows of its own.
+void SortKeysOf(RunTables& Tables) {
+    KeySortRows Rows;
+    CreateKeySortRows(Rows);
+    SortKeys(Tables, Rows);
+}
+
 std::string Key(const std::string& Letters) {
     return Letters + std::string(5 - Letters.size(), ' ');
 }
@@ -67,7 +74,7 @@ TEST(SortKeys, ExchangesLinesAndShownKeys) {
     for (const Case& Each : Cases) {
         RunTables Tables = MakeTables();
         FillKeys(Tables, Each.Keys);
-        SortKeys(Tables);
+        SortKeysOf(Tables);
         EXPECT_EQ(KeysOf(Tables), Each.Sorted);
         EXPECT_EQ(LinesOf(Tables), Each.Lines);
         EXPECT_EQ(testing::TakeStreamOutput(), Each.Shown);
@@ -87,7 +94,7 @@ TEST(SortKeys, FullTableEndsOrderedWithEveryLineKeptAndNothingElseTouched) {
         Keys.push_back(Made);
     }
     FillKeys(Tables, Keys);
-    SortKeys(Tables);
+    SortKeysOf(Tables);
     testing::TakeStreamOutput();
 
     std::vector<std::pair<std::string, int>> Expected, Actual;
@@ -104,8 +111,6 @@ TEST(SortKeys, FullTableEndsOrderedWithEveryLineKeptAndNothingElseTouched) {
     EXPECT_EQ(FromFixed(Tables.KeyTable[MaxLines]), std::string(5, '\0'));
     EXPECT_EQ(Tables.LineOrder[0], 0);
     EXPECT_EQ(Tables.LineOrder[MaxLines], 0);
-    EXPECT_TRUE(std::all_of(Tables.OffsetTable.begin(), Tables.OffsetTable.end(),
-                            [](std::int32_t Position) { return Position == 0; }));
 }
 
 // The sort as first written, on keys as texts: every exchange, in order, and each line's key.
@@ -149,7 +154,7 @@ TEST(SortKeys, SameExchangesAsASortOfTheKeysAsTexts) {
             Reference.Rows.emplace_back(Made, Line);
         }
         FillKeys(Tables, Keys);
-        SortKeys(Tables);
+        SortKeysOf(Tables);
         Reference.Sort();
         ASSERT_EQ(WithoutLineEnds(testing::TakeStreamOutput()), Reference.Shown)
             << Count << " keys";

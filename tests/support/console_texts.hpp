@@ -37,6 +37,9 @@ inline const std::string Prompt = "Press any key to continue or wait 10 seconds"
 // The row that says that a longer tag file was cut at the cap.
 inline const std::string CapMessage = "Only the first " + std::to_string(LineCap) +
                                       " lines were read; the rest of the file was left out.";
+// The row that says that a byte 26 ended the tag file before the text that follows it.
+inline const std::string MarkMessage =
+    "A byte 26 (Ctrl-Z) ended the file; the text after it was left out.";
 
 inline const std::vector<std::string> NoticeRows = {
     "",
@@ -59,8 +62,6 @@ inline const std::string StreamBanner = CrLfLines(BannerRows);
 inline const std::string StreamReport =
     "\r\n\r\n" + MaskedReportRow + "\r\n" + CrLfLines(NoticeRows);
 
-// The status row's fields one after another, without the line ends that the stream adds
-// where the row is full.
 // A text of Count letters, A to Z over and over: every column of a row tells where it is.
 inline std::string Letters(int Count) {
     std::string Letters;
@@ -69,6 +70,8 @@ inline std::string Letters(int Count) {
     return Letters;
 }
 
+// The status row's fields one after another, without the line ends that the stream adds
+// where the row is full.
 inline std::string WithoutLineEnds(std::string Stream) {
     for (std::size_t At; (At = Stream.find("\r\n")) != std::string::npos;)
         Stream.erase(At, 2);

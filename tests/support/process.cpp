@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +15,10 @@
 
 namespace zank::testing {
 
-TempDir::TempDir() {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "zank-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& Parent) {
+    std::string Pattern = (std::filesystem::path(Parent) / "zank-test-XXXXXX").string();
     if (!mkdtemp(Pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     Path = Pattern;
@@ -181,6 +184,25 @@ Outcome RunChild(const Launch& Child) {
                                  " seconds and was taken to hang:\n" + Result.Output);
     Result.Status = StatusOf(Status);
     return Result;
+}
+
+bool CanTrace() {
+    static const bool Traces = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    return Traces;
+}
+
+void InjectFault(Launch& Child, const std::string& Fault, const std::string& OnlyOn) {
+    std::vector<std::string> Strace = {"strace",         "-f", "-qq", "-o", "/dev/null", "-e",
+                                       "inject=" + Fault};
+    if (!OnlyOn.empty())
+        Strace.insert(Strace.end(), {"-P", OnlyOn});
+    Child.Command.insert(Child.Command.begin(), Strace.begin(), Strace.end());
+    Child.InChild = [Before = Child.InChild] {
+        const char* Options = std::getenv("ASAN_OPTIONS");
+        const std::string Others = Options ? std::string(Options) + ":" : "";
+        setenv("ASAN_OPTIONS", (Others + "detect_leaks=0").c_str(), 1);
+        Before();
+    };
 }
 
 Outcome RunZank(const std::vector<std::string>& Arguments, const std::string& Directory,

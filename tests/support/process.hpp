@@ -8,10 +8,12 @@
 
 namespace zank::testing {
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
+// A fresh directory under the system's temporary directory (or under Parent), removed with
+// everything in it.
 struct TempDir {
     std::string Path;
     TempDir();
+    explicit TempDir(const std::string& Parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -70,6 +72,14 @@ constexpr int HangSeconds = 60;
 // Runs Child with its standard output and error collected, and waits for it. A child taken
 // to hang is killed with its process group, and the call throws.
 Outcome RunChild(const Launch& Child);
+
+// Whether strace is there and allowed to trace (a container may forbid it).
+bool CanTrace();
+
+// Child's command under strace, with the system calls failing as Fault (strace's inject=
+// value) when they name the file OnlyOn, or all of them when OnlyOn is empty. The sanitizers'
+// leak check, which cannot run under a tracer, is turned off.
+void InjectFault(Launch& Child, const std::string& Fault, const std::string& OnlyOn = "");
 
 // Runs build/zank with Arguments in Directory, standard input from InputPath, as RunChild.
 Outcome RunZank(const std::vector<std::string>& Arguments, const std::string& Directory,

@@ -1,0 +1,127 @@
+#include "services/file_names.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zank {
+
+namespace {
+
+bool IsSeparator(char Byte) {
+    return Byte == '/' || Byte == '\\';
+}
+
+bool IsForbidden(unsigned char Byte) {
+    return Byte < 32 || std::strchr("*?\"+,:;<=>[]|", Byte) != nullptr;
+}
+
+bool IsDriveLetter(char Byte) {
+    return (Byte >= 'A' && Byte <= 'Z') || (Byte >= 'a' && Byte <= 'z');
+}
+
+// A directory whose name is longer than any name that can be opened makes every name in it
+// too long.
+Text CurrentDirectory() {
+    std::vector<char> Buffer(LongestName + 1);
+    if (getcwd(Buffer.data(), Buffer.size()) == nullptr)
+        Raise(errno == ERANGE || errno == ENAMETOOLONG ? Fault::BadFileName
+                                                       : Fault::DeviceUnavailable);
+    return Text(Buffer.data());
+}
+
+// The pieces of a name between its separators; an absolute name begins with an empty piece.
+std::vector<Text> SplitComponents(TextView Name) {
+    std::vector<Text> Pieces(1);
+    for (char Byte : Name) {
+        if (IsSeparator(Byte))
+            Pieces.emplace_back();
+        else
+            Pieces.back() += Byte;
+    }
+    return Pieces;
+}
+
+void ClimbOne(std::vector<Text>& Components) {
+    while (!Components.empty() && Components.back().empty())
+        Components.pop_back();
+    if (Components.empty())
+        Raise(Fault::BadFileName);
+    Components.pop_back();
+}
+
+std::vector<Text> DirectoryComponents() {
+    std::vector<Text> Components;
+    for (Text& Piece : SplitComponents(CurrentDirectory()))
+        if (!Piece.empty())
+            Components.push_back(std::move(Piece));
+    return Components;
+}
+
+Text JoinComponents(const std::vector<Text>& Components) {
+    Text Joined = "/";
+    for (std::size_t At = 0; At < Components.size(); ++At) {
+        if (At > 0)
+            Joined += '/';
+        Joined += Components[At];
+    }
+    return Joined;
+}
+
+} // namespace
+
+Text CanonicalName(TextView Name) {
+    if (Name.size() >= 2 && IsDriveLetter(Name[0]) && Name[1] == ':')
+        Raise(Fault::DeviceUnavailable);
+    const bool Absolute = !Name.empty() && IsSeparator(Name[0]);
+    std::vector<Text> Components = Absolute ? std::vector<Text>() : DirectoryComponents();
+    for (unsigned char Byte : Name)
+        if (IsForbidden(Byte))
+            Raise(Fault::BadFileName);
+    std::vector<Text> Typed = SplitComponents(Name);
+    for (std::size_t At = Absolute ? 1 : 0; At < Typed.size(); ++At) {
+        if (Typed[At] == "..")
+            ClimbOne(Components);
+        else if (Typed[At] != ".")
+            Components.push_back(std::move(Typed[At]));
+    }
+    Text Canonical = JoinComponents(Components);
+    if (Canonical.size() > LongestName)
+        Raise(Fault::BadFileName);
+    return Canonical;
+}
+
+// A terminal or a device such as /dev/null keeps nothing that the console could overwrite.
+bool IsConsoleStream(FileIdentity Identity) {
+    struct stat Status {};
+    return fstat(STDOUT_FILENO, &Status) == 0 && !S_ISCHR(Status.st_mode) &&
+           FileIdentity{Status.st_dev, Status.st_ino} == Identity;
+}
+
+bool IsFileInUse(FileIdentity Identity, FileMode Mode, const std::vector<OpenChannelName>& Open) {
+    if (IsConsoleStream(Identity))
+        return true;
+    for (const OpenChannelName& Other : Open)
+        if (Other.Identity == Identity &&
+            (Mode == FileMode::LineOutput || Other.Mode == FileMode::LineOutput))
+            return true;
+    return false;
+}
+
+// An output file that is a file already open would destroy it at the first flush, so the
+// name and, when it exists, the file itself are compared with every open channel and the
+// console's stream.
+void RefuseSameFile(const Text& Canonical, FileMode Mode,
+                    const std::vector<OpenChannelName>& Open) {
+    for (const OpenChannelName& Other : Open)
+        if (Other.Name == Canonical &&
+            (Mode == FileMode::LineOutput || Other.Mode == FileMode::LineOutput))
+            Raise(Fault::FileAlreadyOpen);
+    struct stat Status {};
+    if (Mode == FileMode::LineOutput && stat(Canonical.c_str(), &Status) == 0 &&
+        IsFileInUse({Status.st_dev, Status.st_ino}, Mode, Open))
+        Raise(Fault::FileAlreadyOpen);
+}
+
+} // namespace zank
