@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
-#include <signal.h>
+#include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,10 +120,7 @@ void FillStandardDescriptors() {
 // Ignored, the signal leaves the write that crosses the limit to fail with EFBIG, which is
 // reported as a full disk.
 void IgnoreFileSizeSignal() {
-    struct sigaction Ignore {};
-    Ignore.sa_handler = SIG_IGN;
-    sigemptyset(&Ignore.sa_mask);
-    sigaction(SIGXFSZ, &Ignore, nullptr);
+    SetHandler(SIGXFSZ, SIG_IGN);
 }
 
 // ---- Opening ---------------------------------------------------------------------------
