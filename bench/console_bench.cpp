@@ -78,6 +78,7 @@ void StreamMode() {
 }
 
 void ScreenMode() {
+    setenv("TERM", "xterm", 1);
     int Master = -1;
     int Slave = -1;
     winsize Size{};
@@ -94,10 +95,13 @@ void ScreenMode() {
             if (poll(&Readable, 1, 10) <= 0)
                 continue;
             const ssize_t Count = read(Master, Block, sizeof Block);
-            // A terminal answers the question where its cursor stands: on its last row.
+            // A terminal answers the questions where its cursor stands (on its last row) and
+            // what it is.
             const bool Asked = Count > 0 && std::string_view(Block, Count).find("\x1b[6n") !=
                                                 std::string_view::npos;
-            if (Asked && write(Master, "\x1b[24;1R", 7) != 7)
+            const std::string_view Answers = "\x1b[24;1R\x1b[?62;22c";
+            if (Asked && write(Master, Answers.data(), Answers.size()) !=
+                             static_cast<ssize_t>(Answers.size()))
                 return;
             if (Count > 0)
                 Received += Count;

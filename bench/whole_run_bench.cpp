@@ -92,6 +92,8 @@ double Seconds(const timeval& Time) {
         close(Out);
     }
     setenv("LC_ALL", "C", 1);
+    if (Run.Streams == Plumbing::OnTerminal)
+        setenv("TERM", "xterm", 1);
     if (Traced)
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     std::vector<char*> Argv;
@@ -149,8 +151,8 @@ bool TakeChange(ChildState& State, int Flags) {
 }
 
 // Reads a terminal's output as a terminal does: whatever is there, as soon as it is there, and
-// answers a question where the cursor stands (on the last row of 25). The child holds the
-// only other end, so its end ends the reading.
+// answers the questions where the cursor stands (on the last row of 25) and what it is. The
+// child holds the only other end, so its end ends the reading.
 long DrainTerminal(int Master, ChildState& State) {
     long Total = 0;
     char Bytes[4096];
@@ -161,7 +163,9 @@ long DrainTerminal(int Master, ChildState& State) {
             const ssize_t Got = read(Master, Bytes, sizeof Bytes);
             const bool Asked =
                 Got > 0 && std::string_view(Bytes, Got).find("\x1b[6n") != std::string_view::npos;
-            if (Asked && write(Master, "\x1b[25;1R", 7) != 7)
+            const std::string_view Answers = "\x1b[25;1R\x1b[?62;22c";
+            if (Asked && write(Master, Answers.data(), Answers.size()) !=
+                             static_cast<ssize_t>(Answers.size()))
                 return Total;
             if (Got > 0)
                 Total += Got;

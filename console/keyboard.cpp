@@ -171,9 +171,14 @@ StreamByte TakeStreamByte(KeyInput& Keys, char& Byte) {
 }
 
 bool AskCursorPosition(int OutputFd, KeyInput& Keys, int& Row, int& Column) {
-    if (!InForeground() || BytesQueued(Keys.Fd) > 0 || !Keys.Pending.empty())
+    if (!InForeground() || !Keys.Pending.empty())
         return false;
+    // Counted without line editing, so that a line begun and not yet ended counts too.
     EnterAnswerMode();
+    if (BytesQueued(Keys.Fd) > 0) {
+        ApplyConsoleMode();
+        return false;
+    }
     WriteAll(OutputFd, "\x1b[6n\x1b[c", 7);
     ++Keys.PositionsOwed;
     ++Keys.AttributesOwed;

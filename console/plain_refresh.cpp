@@ -27,7 +27,8 @@ bool SameLine(const WindowRow& Cells, const PlainView& Shown, int Width) {
 // The terminal's line written again from its start; blanks cover what was longer before.
 void RewriteLine(const WindowRow& Cells, PlainView& Shown, OutputBlock& Block, int Width) {
     const int Length = ShownLength(Cells, Width);
-    EmitByte(Block, '\r');
+    if (Shown.Length > 0)
+        EmitByte(Block, '\r');
     for (int Column = 0; Column < Length; ++Column)
         EmitGlyph(Block, static_cast<unsigned char>(Displayed(Cells[Column])));
     for (int Column = Length; Column < Shown.Length; ++Column)

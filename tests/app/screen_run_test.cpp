@@ -48,18 +48,6 @@ std::string Faults(const ScreenImage& Screen) {
     return All;
 }
 
-// In a session's child: starts the program with Arguments in Directory once a byte comes
-// through the pipe Gate, so that the keys typed before it are in the terminal's queue first.
-int StartThroughGate(const int Gate[2], const std::string& Directory,
-                     const std::vector<std::string>& Arguments) {
-    close(Gate[1]);
-    char Go;
-    if (read(Gate[0], &Go, 1) != 1 || chdir(Directory.c_str()) != 0)
-        return 127;
-    close(Gate[0]);
-    ExecZank(Arguments);
-}
-
 TEST(ScreenRun, AKeyEndsTheUsageWaitAtOnce) {
     TempDir Dir;
     PtySession Session({}, Dir.Path);
@@ -426,26 +414,6 @@ int RunAsJob(const std::string& Directory) {
     }
 }
 
-bool InKeyMode(PtySession& Session) {
-    return (Session.Mode().c_lflag & (ICANON | ECHO)) == 0;
-}
-
-// What the next program that reads the terminal gets: every byte that waits in its queue, read
-// in the mode Mode with line editing off.
-std::string KeysLeftOnTheTerminal(const PtySession& Session, const termios& Mode) {
-    termios Reading = Mode;
-    Reading.c_lflag &= ~ICANON;
-    Reading.c_cc[VMIN] = 0;
-    Reading.c_cc[VTIME] = 0;
-    tcsetattr(Session.Slave, TCSANOW, &Reading);
-    std::string Waiting;
-    pollfd Readable{Session.Slave, POLLIN, 0};
-    char Byte;
-    while (poll(&Readable, 1, 200) > 0 && read(Session.Slave, &Byte, 1) == 1)
-        Waiting += Byte;
-    return Waiting;
-}
-
 // Ctrl-Z during the usage wait, then fg: the shell gets the terminal in the mode it was found
 // in; going on, the wait is in its keyboard mode again and ends by a key, which is not
 // echoed, or at once when its deadline passed while it was stopped; the mode as found at the
@@ -505,12 +473,9 @@ TEST(ScreenRun, KeysTypedWithTheKeyThatEndsTheWaitStayForTheShell) {
     EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "ab");
 }
 
-// Keys typed before a sort run starts come before the terminal's answer to where its cursor
-// stands; the run takes no key, so it puts them back for the shell (where the system lets a
-// program do that).
+// Keys typed before a sort run starts wait in the terminal's queue: the program asks the
+// terminal nothing while they do, takes no key, and leaves them for the shell.
 TEST(ScreenRun, KeysTypedAheadOfASortRunStayForTheShell) {
-    if (geteuid() != 0 && ReadFile("/proc/sys/dev/tty/legacy_tiocsti").rfind("0", 0) == 0)
-        GTEST_SKIP() << "this system lets no program put keys back (dev.tty.legacy_tiocsti = 0)";
     TempDir Dir;
     WriteFile(Dir / "tags.txt", CrLfLines({"Hello world", "Apple pie"}));
     int Gate[2];

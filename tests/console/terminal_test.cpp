@@ -242,6 +242,34 @@ TEST_F(TerminalBackend, KeysWithAndWithoutACharacterCode) {
     }
 }
 
+// The scroll region is set for the scrolls alone; the way out resets it once, and a second way
+// out (the process's exit after the program's end) sends nothing.
+TEST_F(TerminalBackend, TheWayOutResetsTheScrollRegionOnce) {
+    for (int Number = 1; Number <= 30; ++Number)
+        PrintLine("line " + std::to_string(Number));
+    Sent();
+    FlushConsole();
+    const std::string Out = Sent();
+    EXPECT_EQ(Out.find("\x1b[r"), Out.rfind("\x1b[r")) << ::testing::PrintToString(Out);
+    FlushConsole();
+    EXPECT_EQ(Sent(), "");
+}
+
+// ESC and a key typed at once are two keys, the second not lost; an answer of the terminal's
+// that comes late is no key.
+TEST_F(TerminalBackend, EscapeAndAKeyAtOnceAndALateAnswer) {
+    EXPECT_EQ(PollKey(), "");
+    Type("\x1bxab");
+    EXPECT_EQ(PollKey(), "\x1b");
+    EXPECT_EQ(PollKey(), "x");
+    EXPECT_EQ(PollKey(), "a");
+    EXPECT_EQ(PollKey(), "b");
+    EXPECT_EQ(PollKey(), "");
+    Type("\x1b[?62;22cq");
+    EXPECT_EQ(PollKey(), "q");
+    EXPECT_EQ(PollKey(), "");
+}
+
 // Echo is off from start to end; a poll turns off the line editing as well, for keys one at a
 // time, and the next output turns it on again, so keys typed while the program works stay
 // queued for it or the shell.

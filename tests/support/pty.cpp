@@ -177,6 +177,34 @@ bool SameMode(const termios& a, const termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+bool InKeyMode(const PtySession& Session) {
+    return (Session.Mode().c_lflag & (ICANON | ECHO)) == 0;
+}
+
+std::string KeysLeftOnTheTerminal(const PtySession& Session, const termios& Mode) {
+    termios Reading = Mode;
+    Reading.c_lflag &= ~ICANON;
+    Reading.c_cc[VMIN] = 0;
+    Reading.c_cc[VTIME] = 0;
+    tcsetattr(Session.Slave, TCSANOW, &Reading);
+    std::string Waiting;
+    pollfd Readable{Session.Slave, POLLIN, 0};
+    char Byte;
+    while (poll(&Readable, 1, 200) > 0 && read(Session.Slave, &Byte, 1) == 1)
+        Waiting += Byte;
+    return Waiting;
+}
+
+int StartThroughGate(const int Gate[2], const std::string& Directory,
+                     const std::vector<std::string>& Arguments) {
+    close(Gate[1]);
+    char Go;
+    if (read(Gate[0], &Go, 1) != 1 || chdir(Directory.c_str()) != 0)
+        _exit(127);
+    close(Gate[0]);
+    ExecZank(Arguments);
+}
+
 // ---- The screen interpreter ----
 
 namespace {

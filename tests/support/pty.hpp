@@ -77,6 +77,15 @@ struct PtySession {
 };
 
 bool SameMode(const termios& a, const termios& b);
+// Whether the session's terminal is in the console's keyboard mode: keys one at a time, no echo.
+bool InKeyMode(const PtySession& Session);
+// What the next program that reads the terminal gets: every byte that waits in its queue, read
+// in the mode Mode with line editing off.
+std::string KeysLeftOnTheTerminal(const PtySession& Session, const termios& Mode);
+// In a session's child: starts the program with Arguments in Directory once a byte comes
+// through the pipe Gate, so that the keys typed before it are in the terminal's queue first.
+[[noreturn]] int StartThroughGate(const int Gate[2], const std::string& Directory,
+                                  const std::vector<std::string>& Arguments);
 
 // What a terminal of 80 columns (or Columns) shows after the given output, for checking the
 // screen a user sees. The interpreter knows exactly what the console may send: UTF-8 glyphs,

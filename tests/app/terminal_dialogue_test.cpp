@@ -1,0 +1,400 @@
+// The dialogue around the drawing, on the real program in a pseudo-terminal: the terminal's
+// answers however late they come, the keys typed before and during a run, stops that nobody
+// carries out and jobs brought to the foreground, silent pipes, --help, a screen never stale,
+// narrow and plain terminals.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/console_texts.hpp"
+#include "support/process.hpp"
+#include "support/pty.hpp"
+
+namespace zank::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Quoted(const std::string& Bytes) {
+    return ::testing::PrintToString(Bytes);
+}
+
+std::string Repository() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+}
+
+std::string WithoutCarriageReturns(std::string Bytes) {
+    Bytes.erase(std::remove(Bytes.begin(), Bytes.end(), '\r'), Bytes.end());
+    return Bytes;
+}
+
+bool Reports(const std::string& Output, int Seconds) {
+    return Output.find("ZANK took 00:00:" + std::string(Seconds < 10 ? "0" : "") +
+                       std::to_string(Seconds) + " to do whatever it did.") != std::string::npos;
+}
+
+// ---- The terminal's answers ----
+
+// How long the terminal takes to answer where its cursor stands and what it is; -1: never.
+class LateAnswer : public ::testing::TestWithParam<int> {};
+
+// The usage wait runs its ten seconds whenever the answers come, and they never reach the
+// shell; an answer in time places the screen where the cursor stood (a screen of 60 rows holds
+// all that the usage screen writes from there).
+TEST_P(LateAnswer, NeverReachesTheShellNorEndsTheWait) {
+    TempDir Dir;
+    PtyScreen Terminal;
+    Terminal.Rows = 60;
+    Terminal.StartRow = 12;
+    Terminal.Answers = Terminal.AnswersAttributes = GetParam() >= 0;
+    Terminal.AnswerDelayMs = GetParam() < 0 ? 0 : GetParam();
+    PtySession Session({"-?"}, Dir.Path, "", Terminal);
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_TRUE(Reports(Run.Output, 10)) << Run.Output;
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "");
+    const ScreenImage Screen = InterpretTerminal(Run.Output, Terminal.StartRow, Terminal.Rows);
+    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    EXPECT_EQ(Screen.PositionRequests, 1);
+    const bool InTime = GetParam() >= 0 && GetParam() < 400;
+    EXPECT_EQ(Screen.RowText(Terminal.StartRow + 1) == BannerRows[1], InTime)
+        << Screen.RowText(Terminal.StartRow + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, LateAnswer, ::testing::Values(0, 50, 300, 800, -1),
+                         [](const auto& Delay) {
+                             return Delay.param < 0 ? std::string("Never")
+                                                    : std::to_string(Delay.param) + "ms";
+                         });
+
+// ---- Keys typed before and during a run ----
+
+std::string TagsOfManyLines() {
+    return CrLfLines(NumberedLines(3000));
+}
+
+// Typed while the terminal does not echo, as a shell's line editor reads them.
+termios QuietMode(const PtySession& Session) {
+    termios Quiet = Session.Before;
+    Quiet.c_lflag &= ~ECHO;
+    tcsetattr(Session.Slave, TCSANOW, &Quiet);
+    return Quiet;
+}
+
+// A line typed before the run waits in the terminal's queue, which the program then leaves
+// alone; a literal Ctrl-C in it stays a byte for the shell.
+TEST(TypedKeys, TypedAheadStayInTheQueueUntouched) {
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", TagsOfManyLines());
+    int Gate[2];
+    ASSERT_EQ(pipe(Gate), 0);
+    PtyScreen Terminal;
+    Terminal.AnswerDelayMs = 300;
+    PtySession Session([&] { return StartThroughGate(Gate, Dir.Path, {"tags.txt"}); }, Terminal);
+    close(Gate[0]);
+    const termios Quiet = QuietMode(Session);
+    Session.SendKeys("echo first \x16\x03\r");
+    ASSERT_EQ(write(Gate[1], "g", 1), 1);
+    close(Gate[1]);
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_EQ(Session.PositionRequests, 0) << "keys waited: the terminal is not asked";
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo first \x03\n");
+    EXPECT_TRUE(SameMode(Run.After, Quiet));
+}
+
+// A line typed while the answer is on its way is read with it, and given back at once: a line
+// typed later comes after it.
+TEST(TypedKeys, DuringTheAnswerAreGivenBackAtOnceAndInOrder) {
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", TagsOfManyLines());
+    const int Reader = mkfifo((Dir / "out.txt").c_str(), 0600);
+    ASSERT_EQ(Reader, 0);
+    PtyScreen Terminal;
+    Terminal.AnswerDelayMs = 300;
+    PtySession Session({"tags.txt", "out.txt"}, Dir.Path, "", Terminal);
+    ASSERT_TRUE(Session.WaitForOutput("\x1b[6n"));
+    Session.SendKeys("echo during\r");
+    // The run waits for the output's reader, with the banner shown.
+    ASSERT_TRUE(Session.WaitForOutput("1994 Quorvane"));
+    Session.SendKeys("echo after\r");
+    std::this_thread::sleep_for(200ms);
+    const int Fifo = open((Dir / "out.txt").c_str(), O_RDONLY);
+    char Block[4096];
+    while (read(Fifo, Block, sizeof Block) > 0) {
+    }
+    close(Fifo);
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo during\recho after\n");
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    EXPECT_EQ(Run.Output.find("echo"), std::string::npos) << "not echoed";
+}
+
+// ---- Stops and the foreground ----
+
+// Ctrl-Z where no shell carries the stop out: the program is the leader of its own session, so
+// its process group is orphaned and the kernel drops the stop. It goes on at once in its mode.
+TEST(JobControl, AStopThatNobodyCarriesOut) {
+    TempDir Dir;
+    PtySession Session({"-?"}, Dir.Path);
+    ASSERT_TRUE(Session.WaitForOutput(Prompt));
+    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+    Session.SendKeys("\x1a");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(InKeyMode(Session)) << "echo and line editing stay off";
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_TRUE(Reports(Run.Output, 10)) << "the wait ended by itself";
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+}
+
+// A small job-control shell in a session's child. The job runs the program with Arguments in
+// Directory in a process group of its own, in the foreground or, with Background, not. The
+// shell reads its commands from the pipe Commands: "f" puts the job in the foreground (with
+// SIGCONT when it is stopped, as fg does), "b" lets it go on in the background (bg). When the
+// job stops, the shell takes the terminal back. Its status is the job's.
+int JobShell(const std::string& Directory, const std::vector<std::string>& Arguments,
+             bool Background, const int Commands[2]) {
+    close(Commands[1]);
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t Job = fork();
+    if (Job == 0) {
+        setpgid(0, 0);
+        if (!Background)
+            tcsetpgrp(0, getpgrp());
+        signal(SIGTTOU, SIG_DFL);
+        if (chdir(Directory.c_str()) != 0)
+            _exit(127);
+        ExecZank(Arguments);
+    }
+    setpgid(Job, Job);
+    if (!Background)
+        tcsetpgrp(0, Job);
+    bool Stopped = false;
+    for (;;) {
+        int Status = 0;
+        const pid_t Changed = waitpid(Job, &Status, WUNTRACED | WNOHANG);
+        if (Changed == Job && !WIFSTOPPED(Status))
+            return StatusOf(Status);
+        if (Changed == Job) {
+            Stopped = true;
+            tcsetpgrp(0, getpgrp());
+        }
+        pollfd Readable{Commands[0], POLLIN, 0};
+        char Command = 0;
+        if (poll(&Readable, 1, 10) <= 0 || read(Commands[0], &Command, 1) != 1)
+            continue;
+        if (Command == 'f')
+            tcsetpgrp(0, Job);
+        if (Stopped)
+            kill(-Job, SIGCONT);
+        Stopped = false;
+    }
+}
+
+struct Job {
+    int Commands[2] = {-1, -1};
+    Job() {
+        if (pipe(Commands) != 0)
+            throw std::runtime_error("pipe failed");
+    }
+    ~Job() { close(Commands[1]); }
+    void Tell(char Command) const {
+        if (write(Commands[1], &Command, 1) != 1)
+            throw std::runtime_error("the job shell is gone");
+    }
+};
+
+// Ctrl-Z, fg, Ctrl-Z, fg during the usage wait: each time the job goes on in its keyboard
+// mode, and the wait ends by itself.
+TEST(JobControl, StoppedAndBroughtBackTwice) {
+    TempDir Dir;
+    Job Shell;
+    PtySession Session([&] { return JobShell(Dir.Path, {"-?"}, false, Shell.Commands); });
+    close(Shell.Commands[0]);
+    ASSERT_TRUE(Session.WaitForOutput(Prompt));
+    for (int Round = 0; Round < 2; ++Round) {
+        ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); })) << Round;
+        Session.SendKeys("\x1a");
+        ASSERT_TRUE(Session.WaitUntil([&] { return !InKeyMode(Session); })) << Round;
+        std::this_thread::sleep_for(200ms);
+        Shell.Tell('f');
+    }
+    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_TRUE(Reports(Run.Output, 10)) << "the wait ended by itself";
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+}
+
+// zank -? & then fg: the shell gives the running job the terminal and sends no signal.
+TEST(JobControl, AUsageWaitStartedInTheBackgroundThenBroughtToTheForeground) {
+    TempDir Dir;
+    Job Shell;
+    PtySession Session([&] { return JobShell(Dir.Path, {"-?"}, true, Shell.Commands); });
+    close(Shell.Commands[0]);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(InKeyMode(Session)) << "the terminal is the shell's while the job runs behind";
+    Shell.Tell('f');
+    EXPECT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }, 5000));
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_TRUE(Reports(Run.Output, 10)) << "the wait ended by itself";
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+}
+
+// zank big.txt out & then fg: from then on the keys typed are not echoed.
+TEST(JobControl, ASortRunStartedInTheBackgroundThenBroughtToTheForeground) {
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", TagsOfManyLines());
+    ASSERT_EQ(mkfifo((Dir / "out.txt").c_str(), 0600), 0);
+    const int Reader = open((Dir / "out.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    Job Shell;
+    PtySession Session([&] {
+        return JobShell(Dir.Path, {"tags.txt", "out.txt"}, true, Shell.Commands);
+    });
+    close(Shell.Commands[0]);
+    std::this_thread::sleep_for(500ms); // the run stalls on its output, which nobody reads
+    EXPECT_NE(Session.Mode().c_lflag & ECHO, 0u) << "the terminal is the shell's meanwhile";
+    Shell.Tell('f');
+    char Block[4096];
+    EXPECT_TRUE(Session.WaitUntil(
+        [&] {
+            while (read(Reader, Block, sizeof Block) > 0) {
+            }
+            return (Session.Mode().c_lflag & ECHO) == 0;
+        },
+        5000))
+        << "the keys typed from the fg on are not echoed";
+    fcntl(Reader, F_SETFL, 0);
+    while (read(Reader, Block, sizeof Block) > 0) {
+    }
+    close(Reader);
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+}
+
+// ---- Pipes and --help ----
+
+// sleep 30 | zank: the silent pipe never blocks a poll, and the wait ends after ten seconds.
+TEST(SilentPipe, TheUsageWaitEndsAfterItsTenSeconds) {
+    TempDir Dir;
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    const std::string Input = "/dev/fd/" + std::to_string(Pipe[0]);
+    const Outcome Run = RunZank({}, Dir.Path, Input);
+    close(Pipe[0]);
+    close(Pipe[1]);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_TRUE(Reports(Run.Output, 10)) << Run.Output;
+}
+
+// zank --help | cat on a terminal: at once, status 0, and the terminal never touched.
+TEST(Help, IntoAPipeEndsAtOnceWithTheModeUntouched) {
+    TempDir Dir;
+    PtySession Session([&] {
+        if (chdir(Dir.Path.c_str()) != 0)
+            return 127;
+        const std::string Command = std::string(ZANK_BINARY) + " --help | cat";
+        execl("/bin/sh", "sh", "-c", Command.c_str(), static_cast<char*>(nullptr));
+        return 127;
+    });
+    const PtyOutcome Run = Session.Finish(5000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    EXPECT_EQ(Session.PositionRequests, 0);
+    EXPECT_NE(Run.Output.find(UsageRows.back()), std::string::npos) << Quoted(Run.Output);
+    EXPECT_EQ(Run.Output.find(Prompt), std::string::npos);
+}
+
+// ---- A screen never stale ----
+
+TEST(StaleScreen, AFifoAsOutputShowsTheBannerBeforeAReaderOpensIt) {
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", CrLfLines(NumberedLines(3)));
+    ASSERT_EQ(mkfifo((Dir / "out.txt").c_str(), 0600), 0);
+    PtySession Session({"tags.txt", "out.txt"}, Dir.Path);
+    EXPECT_TRUE(Session.WaitForOutput("Freeware.  (c) 1994 Quorvane", 5000));
+    const int Fifo = open((Dir / "out.txt").c_str(), O_RDONLY);
+    char Block[4096];
+    while (read(Fifo, Block, sizeof Block) > 0) {
+    }
+    close(Fifo);
+    EXPECT_EQ(Session.Finish(10000).Status, 0);
+}
+
+// ---- Narrow and plain terminals ----
+
+// Rows broken where a 60-column terminal breaks them: nothing on its last row, and the report
+// and the notice whole above the prompt.
+TEST(NarrowTerminal, KeepsItsLastRowAndTheReportWhole) {
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", CrLfLines({"A line much longer than sixty columns, which the "
+                                           "terminal would break at its own edge, twice over.",
+                                           "Apple pie", "Zebra crossing"}));
+    PtyScreen Terminal;
+    Terminal.Rows = 20;
+    Terminal.Columns = 60;
+    Terminal.StartRow = 20;
+    const std::string Before = "\x1b[2J\x1b[20;1Hrow 20 stays\x1b[20;1H";
+    PtySession Session({"tags.txt", "out.txt"}, Dir.Path, "", Terminal);
+    const PtyOutcome Run = Session.Finish(10000);
+    EXPECT_EQ(Run.Status, 0);
+    const ScreenImage Screen = InterpretTerminal(Run.Output, 20, 20, 60);
+    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    EXPECT_EQ(Screen.RowText(20), "") << "the last row is not written";
+    EXPECT_EQ(Screen.Column, 1);
+    EXPECT_LE(Screen.Row, 19);
+    // The notice's rows, each broken at column 60 where it is longer, stand above the cursor.
+    std::string Shown;
+    for (const std::string& Row : Screen.AllRows())
+        Shown += Row + (Row.size() < 60 ? "\n" : "");
+    std::string Notice;
+    for (const std::string& Row : NoticeRows)
+        Notice += Row + "\n";
+    EXPECT_NE(Shown.find("ZANK took "), std::string::npos) << Shown;
+    EXPECT_NE(Shown.find(Notice), std::string::npos) << Shown;
+    if (PyteAvailable()) {
+        const EmulatedScreen Emulated = EmulateTerminal(Before + Run.Output, 20, 60);
+        EXPECT_EQ(Emulated.Rows.back(), "row 20 stays");
+        EXPECT_LE(Emulated.Row, 19);
+    }
+}
+
+// TERM=dumb, as in an editor's shell buffer: no escape sequence at all, and no question.
+TEST(PlainTerminal, GetsNoEscapeSequence) {
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", ReadFile(Repository() + "/samples/TAGS.TXT"));
+    PtyScreen Terminal;
+    Terminal.Term = "dumb";
+    PtySession Session({"tags.txt", "out.txt"}, Dir.Path, "", Terminal);
+    const PtyOutcome Run = Session.Finish(10000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_EQ(Run.Output.find('\x1b'), std::string::npos) << Quoted(Run.Output);
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    // Line by line, each row as it was left: the report and the notice at the end, and the
+    // prompt to come on a fresh line.
+    std::string Ending = MaskedReportRow + "\n";
+    for (const std::string& Row : NoticeRows)
+        Ending += Row + "\n";
+    const std::string Lines = WithoutCarriageReturns(MaskTime(Run.Output));
+    ASSERT_GE(Lines.size(), Ending.size());
+    EXPECT_EQ(Lines.substr(Lines.size() - Ending.size()), Ending) << Quoted(Lines);
+}
+
+} // namespace
+} // namespace zank::testing
