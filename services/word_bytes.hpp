@@ -64,20 +64,22 @@ inline void CopyBytes(char* Into, TextView s) {
     std::memcpy(Into, s.data(), Size);
 }
 
-// Whether s holds a byte below Limit (at most 128): a word at a time, the last word
-// overlapping the one before it; 4 to 7 bytes as two words of four.
+// Whether s holds a byte below Limit (at most 128), for s longer than eight bytes: a word at a
+// time, the last word overlapping the one before it.
+bool HoldsByteBelowInLongText(TextView s, unsigned char Limit);
+
+// Whether s holds a byte below Limit (at most 128). The short texts, which are most, are taken
+// here: 4 to 8 bytes as one word made of two words of four that may overlap.
 inline bool HoldsByteBelow(TextView s, unsigned char Limit) {
     const char* const Data = s.data();
     const std::size_t Size = s.size();
-    if (Size >= 8) {
-        for (std::size_t At = 0; At + 8 <= Size; At += 8)
-            if (HasByteBelow(LoadWord(Data + At), Limit))
-                return true;
-        return HasByteBelow(LoadWord(Data + Size - 8), Limit);
+    if (Size > 8)
+        return HoldsByteBelowInLongText(s, Limit);
+    if (Size >= 4) {
+        const std::uint64_t Both = LoadWord<std::uint32_t>(Data) |
+                                   std::uint64_t{LoadWord<std::uint32_t>(Data + Size - 4)} << 32;
+        return HasByteBelow(Both, Limit);
     }
-    if (Size >= 4)
-        return HasByteBelow(LoadWord<std::uint32_t>(Data), Limit) ||
-               HasByteBelow(LoadWord<std::uint32_t>(Data + Size - 4), Limit);
     for (const unsigned char Byte : s)
         if (Byte < Limit)
             return true;
