@@ -43,7 +43,7 @@ constexpr bool StartsOnNextRow(int Column, std::size_t Length, int Width = Scree
 
 // A window cell holds the character code written there, or ForeignCell: whatever the
 // terminal showed there before the program started.
-using Cell = std::uint16_t;
+using Cell = std::uint16_t; // the width that CopyWidened stores
 constexpr Cell ForeignCell = 256;
 constexpr Cell BlankCell = ' ';
 using WindowRow = std::array<Cell, ScreenWidth>;
@@ -91,9 +91,7 @@ void PrintWindowText(ConsoleWindow& Window, TextView s);
 inline bool PlaceWindowTextAtOnce(ConsoleWindow& Window, TextView s) {
     if (!FitsRow(Window.Column, s.size(), Window.Width) || HoldsByteBelow(s, FirstPlainCode))
         return false;
-    Cell* const Cells = Window.Rows[Window.Row - 1].data() + Window.Column - 1;
-    for (std::size_t At = 0; At < s.size(); ++At)
-        Cells[At] = static_cast<unsigned char>(s[At]);
+    CopyWidened(Window.Rows[Window.Row - 1].data() + Window.Column - 1, s);
     Window.Column += static_cast<int>(s.size());
     Window.Changed = true;
     return true;

@@ -64,6 +64,28 @@ inline void CopyBytes(char* Into, TextView s) {
     std::memcpy(Into, s.data(), Size);
 }
 
+// Four bytes as four 16-bit numbers, in memory order on a little-endian machine.
+constexpr std::uint64_t WidenBytes(std::uint32_t Bytes) {
+    std::uint64_t Wide = Bytes;
+    Wide = (Wide | Wide << 16) & 0x0000FFFF0000FFFFULL;
+    return (Wide | Wide << 8) & 0x00FF00FF00FF00FFULL;
+}
+
+// Stores the bytes of s, each widened to 16 bits, at Into: 4 to 8 bytes as two words of four
+// that may overlap, each widened at once.
+inline void CopyWidened(std::uint16_t* Into, TextView s) {
+    const std::size_t Size = s.size();
+    if (std::endian::native == std::endian::little && Size >= 4 && Size <= 8) {
+        const std::uint64_t Head = WidenBytes(LoadWord<std::uint32_t>(s.data()));
+        const std::uint64_t Tail = WidenBytes(LoadWord<std::uint32_t>(s.data() + Size - 4));
+        std::memcpy(Into, &Head, sizeof Head);
+        std::memcpy(Into + Size - 4, &Tail, sizeof Tail);
+        return;
+    }
+    for (std::size_t At = 0; At < Size; ++At)
+        Into[At] = static_cast<unsigned char>(s[At]);
+}
+
 // Whether s holds a byte below Limit (at most 128), for s longer than eight bytes: a word at a
 // time, the last word overlapping the one before it.
 bool HoldsByteBelowInLongText(TextView s, unsigned char Limit);

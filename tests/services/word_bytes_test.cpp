@@ -1,6 +1,7 @@
 #include "services/word_bytes.hpp"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace zank {
 namespace {
@@ -47,6 +48,16 @@ TEST(WordBytes, TextsOfEveryLengthUpToTwoWords) {
             CopyBytes(Copy.data() + 1, Bytes);
             EXPECT_EQ(Copy, "-" + Bytes + "-") << Size;
         }
+        // Widened, bytes 128-255 too, into cells between two that stay.
+        Text Bytes;
+        for (std::size_t At = 0; At < Size; ++At)
+            Bytes += static_cast<char>(At * 37 + 200);
+        std::vector<std::uint16_t> Cells(Size + 2, 0xABCD);
+        CopyWidened(Cells.data() + 1, Bytes);
+        for (std::size_t At = 0; At < Size; ++At)
+            EXPECT_EQ(Cells[At + 1], static_cast<unsigned char>(Bytes[At])) << Size << " " << At;
+        EXPECT_EQ(Cells.front(), 0xABCD);
+        EXPECT_EQ(Cells.back(), 0xABCD) << Size;
     }
 }
 
