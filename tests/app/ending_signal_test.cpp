@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/console.hpp"
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
@@ -86,18 +87,24 @@ TEST(EndingSignal, OneIgnoredAtStartStaysIgnored) {
     }
 }
 
-// The console's block holds the banner while the opening waits; the end sends it.
+// A console writing to a redirected file holds what it owes in its block; a termination that
+// comes meanwhile sends it before the process ends, and nothing after it.
 TEST(EndingSignal, TheOwedOutputReachesARedirectedFile) {
-    FifoRun Run;
-    const int Log = open((Run.Dir / "console.txt").c_str(), O_WRONLY | O_CREAT, 0600);
+    TempDir Dir;
+    const std::string Log = Dir / "console.txt";
     const pid_t Child = fork();
-    if (Child == 0)
-        StartChild({ZankCommand({"tags.txt", "out.txt"}), Run.Dir.Path}, Log);
-    close(Log);
-    std::this_thread::sleep_for(300ms);
-    kill(Child, SIGTERM);
+    if (Child == 0) {
+        const int File = open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (File < 0 || dup2(File, 1) < 0)
+            _exit(127);
+        StartConsole();
+        PrintText("owed by the console");
+        kill(getpid(), SIGTERM);
+        PrintText(", and never written");
+        _exit(0);
+    }
     EXPECT_EQ(WaitForEnd(Child), 128 + SIGTERM);
-    EXPECT_EQ(ReadFile(Run.Dir / "console.txt"), StreamBanner);
+    EXPECT_EQ(ReadFile(Log), "owed by the console");
 }
 
 // In the run's mode (echo off) while the opening waits, and in the usage wait's (keys one at a

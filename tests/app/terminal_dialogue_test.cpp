@@ -3,6 +3,7 @@
 // carries out and jobs brought to the foreground, silent pipes, --help, a screen never stale,
 // narrow and plain terminals.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -271,10 +272,11 @@ TEST(JobControl, ASortRunStartedInTheBackgroundThenBroughtToTheForeground) {
     EXPECT_NE(Session.Mode().c_lflag & ECHO, 0u) << "the terminal is the shell's meanwhile";
     Shell.Tell('f');
     char Block[4096];
+    // The output is read a block at a time, so that the run goes on slowly and is seen going on.
     EXPECT_TRUE(Session.WaitUntil(
         [&] {
-            while (read(Reader, Block, sizeof Block) > 0) {
-            }
+            if (read(Reader, Block, sizeof Block) < 0 && errno != EAGAIN)
+                return false;
             return (Session.Mode().c_lflag & ECHO) == 0;
         },
         5000))
