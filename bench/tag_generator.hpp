@@ -99,17 +99,24 @@ inline std::string CopyLine(GeneratorState& State, const std::vector<std::string
     return Copy;
 }
 
-// A tag file of Lines lines, each ended by CR LF; about one line in eight is a copy.
-inline std::string MakeTagFile(int Lines, std::uint64_t Seed = 1994) {
+// A tag file of Lines lines, each ended by CR LF: new lines made by MakeOne, and, once there
+// are some, CopyPercent lines in a hundred copies of recent ones.
+template <typename LineMaker>
+std::string MakeFile(int Lines, std::uint64_t Seed, std::uint32_t CopyPercent, LineMaker MakeOne) {
     GeneratorState State{Seed};
     std::vector<std::string> Made;
     std::string File;
     for (int Line = 0; Line < Lines; ++Line) {
-        Made.push_back(Made.size() > 50 && Draw(State, 100) < 12 ? CopyLine(State, Made)
-                                                                 : MakeLine(State));
+        Made.push_back(Made.size() > 50 && Draw(State, 100) < CopyPercent ? CopyLine(State, Made)
+                                                                          : MakeOne(State));
         File += Made.back() + "\r\n";
     }
     return File;
+}
+
+// A tag file of Lines lines; about one line in eight is a copy.
+inline std::string MakeTagFile(int Lines, std::uint64_t Seed = 1994) {
+    return MakeFile(Lines, Seed, 12, MakeLine);
 }
 
 // A tagline shaped like those of real tag files: most of 30 to 80 bytes (about 50 on the
@@ -130,17 +137,9 @@ inline std::string MakeRealisticLine(GeneratorState& State) {
     return Line + PickWord(State, Endings);
 }
 
-// A tag file of Lines realistic taglines, each ended by CR LF; about one in twenty is a copy.
+// A tag file of Lines realistic taglines; about one in twenty is a copy.
 inline std::string MakeRealisticTagFile(int Lines, std::uint64_t Seed = 1317) {
-    GeneratorState State{Seed};
-    std::vector<std::string> Made;
-    std::string File;
-    for (int Line = 0; Line < Lines; ++Line) {
-        Made.push_back(Made.size() > 50 && Draw(State, 100) < 5 ? CopyLine(State, Made)
-                                                                : MakeRealisticLine(State));
-        File += Made.back() + "\r\n";
-    }
-    return File;
+    return MakeFile(Lines, Seed, 5, MakeRealisticLine);
 }
 
 } // namespace zank::bench

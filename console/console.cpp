@@ -291,12 +291,10 @@ bool InRow(int Column) {
     return Column >= 1 && Column <= Console.Window.Width;
 }
 
+// The print that follows a move keeps the display current.
 void PlaceCursorColumn(int Column) {
     Console.Window.Column = Column;
-    if (DrivesTerminal()) {
-        Console.Window.Changed = true;
-        KeepDisplayCurrent();
-    }
+    Console.Window.Changed = DrivesTerminal();
 }
 
 [[gnu::noinline]] void MoveCarefully(int Column) {

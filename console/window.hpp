@@ -43,7 +43,7 @@ constexpr bool StartsOnNextRow(int Column, std::size_t Length, int Width = Scree
 
 // A window cell holds the character code written there, or ForeignCell: whatever the
 // terminal showed there before the program started.
-using Cell = std::uint16_t; // the width that CopyWidened stores
+using Cell = std::uint16_t; // the width that CopyWidenedUnlessBelow stores
 constexpr Cell ForeignCell = 256;
 constexpr Cell BlankCell = ' ';
 using WindowRow = std::array<Cell, ScreenWidth>;
@@ -89,9 +89,10 @@ void PrintWindowText(ConsoleWindow& Window, TextView s);
 // The common case of PrintWindowText, at once: a text without control bytes that fits into the
 // rest of the row. False, for any other text, leaves the window as it was.
 inline bool PlaceWindowTextAtOnce(ConsoleWindow& Window, TextView s) {
-    if (!FitsRow(Window.Column, s.size(), Window.Width) || HoldsByteBelow(s, FirstPlainCode))
+    if (!FitsRow(Window.Column, s.size(), Window.Width) ||
+        !CopyWidenedUnlessBelow(Window.Rows[Window.Row - 1].data() + Window.Column - 1, s,
+                                FirstPlainCode))
         return false;
-    CopyWidened(Window.Rows[Window.Row - 1].data() + Window.Column - 1, s);
     Window.Column += static_cast<int>(s.size());
     Window.Changed = true;
     return true;
