@@ -241,6 +241,28 @@ TEST(JobControl, StoppedAndBroughtBackTwice) {
     EXPECT_TRUE(SameMode(Run.After, Run.Before));
 }
 
+// Ctrl-Z, bg, fg during the usage wait: going on in the background it leaves the terminal
+// alone; brought back, which no signal says, it takes the terminal again.
+TEST(JobControl, StoppedSentToTheBackgroundThenBroughtBack) {
+    TempDir Dir;
+    Job Shell;
+    PtySession Session([&] { return JobShell(Dir.Path, {"-?"}, false, Shell.Commands); });
+    close(Shell.Commands[0]);
+    ASSERT_TRUE(Session.WaitForOutput(Prompt));
+    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+    Session.SendKeys("\x1a");
+    ASSERT_TRUE(Session.WaitUntil([&] { return !InKeyMode(Session); }));
+    Shell.Tell('b');
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(InKeyMode(Session)) << "the terminal is the shell's while the job runs behind";
+    Shell.Tell('f');
+    EXPECT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }, 5000));
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_TRUE(Reports(Run.Output, 10)) << "the wait ended by itself";
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+}
+
 // zank -? & then fg: the shell gives the running job the terminal and sends no signal.
 TEST(JobControl, AUsageWaitStartedInTheBackgroundThenBroughtToTheForeground) {
     TempDir Dir;
