@@ -47,7 +47,6 @@ struct ConsoleState {
     // Console calls in progress, and the acting on a signal: the state is not whole meanwhile.
     int CallDepth = 0;
     bool Acting = false;
-    bool Ending = false;
 };
 
 ConsoleState Console;
@@ -169,7 +168,7 @@ void SendEverything() {
         WriteBlock(Console.Block);
     }
     LeaveKeyInput(Console.Keys,
-                  Console.Ending ? MonotonicNanoseconds() : OwedAnswersDeadline(Console.Keys));
+                  EndingWatched() ? MonotonicNanoseconds() : OwedAnswersDeadline(Console.Keys));
     RestoreTerminalMode();
 }
 
@@ -186,7 +185,6 @@ void SendRowsBeforeScroll() {
 // shell's word, within the time that the end allows; then the process ends by the signal.
 [[noreturn]] void EndBySignal(int Signal) {
     Console.Acting = true;
-    Console.Ending = true;
     StartEndingWatch(Signal);
     if (DrivesTerminal())
         StartFreshRow(Console.Window);
@@ -294,7 +292,8 @@ bool InRow(int Column) {
 // The print that follows a move keeps the display current.
 void PlaceCursorColumn(int Column) {
     Console.Window.Column = Column;
-    Console.Window.Changed = DrivesTerminal();
+    if (DrivesTerminal())
+        Console.Window.Changed = true;
 }
 
 [[gnu::noinline]] void MoveCarefully(int Column) {
@@ -446,7 +445,6 @@ void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputF
     Console.Block.Fd = OutputFd;
     Console.Block.Length = 0;
     Console.StreamColumn = 1;
-    Console.Ending = false;
     StartKeyInput(Console.Keys, InputFd);
     const bool Screen = Output == OutputMode::Screen;
     const bool Keyboard = Input == InputMode::Keyboard;

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "services/files.hpp"
 #include "services/text.hpp"
 
 namespace zank {
+
+// How a channel uses its file: the same-file rule asks it too.
+enum class FileMode { LineInput, LineOutput };
 
 // No system call takes a longer name.
 constexpr std::size_t LongestName = 4095;

@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "services/file_names.hpp"
 #include "services/text.hpp"
 
 namespace zank {
-
-enum class FileMode { LineInput, LineOutput };
 
 constexpr int HighestChannel = 255;
 // A file for line input is read in blocks of this size.

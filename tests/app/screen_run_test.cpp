@@ -37,10 +37,6 @@ std::vector<std::string> LastRows(const ScreenImage& Screen, int Count) {
     return Rows;
 }
 
-std::string Repository() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-}
-
 std::string Faults(const ScreenImage& Screen) {
     std::string All;
     for (const std::string& Fault : Screen.Faults)
@@ -133,7 +129,7 @@ TEST(ScreenRun, AWholeRunLeavesItsRowsAndTheTerminalMode) {
 
 TEST(ScreenRun, TheSampleFileRunsToTheReport) {
     TempDir Dir;
-    WriteFile(Dir / "TAGS.TXT", ReadFile(Repository() + "/samples/TAGS.TXT"));
+    WriteFile(Dir / "TAGS.TXT", ReadFile(SourceDirectory() + "/samples/TAGS.TXT"));
     // The stream of a redirected run holds every count; the terminal shows the last.
     const std::string Stream = RunZank({"TAGS.TXT"}, Dir.Path).Output;
     std::smatch Counts;
@@ -279,7 +275,7 @@ std::string Name(const Placement& Place) {
 TEST(OnAnEmulator, ASortRunKeepsEveryRowTheScreensLastRowAndTheScrollback) {
     REQUIRE_PYTE();
     TempDir Dir;
-    WriteFile(Dir / "TAGS.TXT", ReadFile(Repository() + "/samples/TAGS.TXT"));
+    WriteFile(Dir / "TAGS.TXT", ReadFile(SourceDirectory() + "/samples/TAGS.TXT"));
     int LineEnds = 0; // the rows that the run moves down, from the first run, which does not scroll
     for (const Placement& Place : Placements) {
         const EmulatedRun Run = RunOnScreen({"TAGS.TXT"}, Dir.Path, {Place.Rows, Place.StartRow});
@@ -358,7 +354,7 @@ TEST(OnAnEmulator, TheUsageScreenAndItsPromptOnTheWindowsLastRow) {
 TEST(OnAnEmulator, ATerminalThatNeverAnswersIsAskedOnce) {
     REQUIRE_PYTE();
     TempDir Dir;
-    WriteFile(Dir / "TAGS.TXT", ReadFile(Repository() + "/samples/TAGS.TXT"));
+    WriteFile(Dir / "TAGS.TXT", ReadFile(SourceDirectory() + "/samples/TAGS.TXT"));
     PtyScreen Silent;
     Silent.Answers = false;
     const auto Start = std::chrono::steady_clock::now();

@@ -31,10 +31,6 @@ std::string Quoted(const std::string& Bytes) {
     return ::testing::PrintToString(Bytes);
 }
 
-std::string Repository() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-}
-
 std::string WithoutCarriageReturns(std::string Bytes) {
     Bytes.erase(std::remove(Bytes.begin(), Bytes.end(), '\r'), Bytes.end());
     return Bytes;
@@ -43,6 +39,14 @@ std::string WithoutCarriageReturns(std::string Bytes) {
 bool Reports(const std::string& Output, int Seconds) {
     return Output.find("ZANK took 00:00:" + std::string(Seconds < 10 ? "0" : "") +
                        std::to_string(Seconds) + " to do whatever it did.") != std::string::npos;
+}
+
+// The usage wait ran its ten seconds and ended with status 0, the terminal in its mode again.
+void ExpectTheWaitEndedByItself(PtySession& Session) {
+    const PtyOutcome Run = Session.Finish(30000);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_TRUE(Reports(Run.Output, 10)) << "the wait ended by itself";
+    EXPECT_TRUE(SameMode(Run.After, Run.Before));
 }
 
 // ---- The terminal's answers ----
@@ -156,10 +160,7 @@ TEST(JobControl, AStopThatNobodyCarriesOut) {
     Session.SendKeys("\x1a");
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(InKeyMode(Session)) << "echo and line editing stay off";
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_TRUE(Reports(Run.Output, 10)) << "the wait ended by itself";
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    ExpectTheWaitEndedByItself(Session);
 }
 
 // A small job-control shell in a session's child. The job runs the program with Arguments in
@@ -235,10 +236,7 @@ TEST(JobControl, StoppedAndBroughtBackTwice) {
         Shell.Tell('f');
     }
     ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_TRUE(Reports(Run.Output, 10)) << "the wait ended by itself";
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    ExpectTheWaitEndedByItself(Session);
 }
 
 // Ctrl-Z, bg, fg during the usage wait: going on in the background it leaves the terminal
@@ -257,10 +255,7 @@ TEST(JobControl, StoppedSentToTheBackgroundThenBroughtBack) {
     EXPECT_FALSE(InKeyMode(Session)) << "the terminal is the shell's while the job runs behind";
     Shell.Tell('f');
     EXPECT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }, 5000));
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_TRUE(Reports(Run.Output, 10)) << "the wait ended by itself";
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    ExpectTheWaitEndedByItself(Session);
 }
 
 // zank -? & then fg: the shell gives the running job the terminal and sends no signal.
@@ -273,10 +268,7 @@ TEST(JobControl, AUsageWaitStartedInTheBackgroundThenBroughtToTheForeground) {
     EXPECT_FALSE(InKeyMode(Session)) << "the terminal is the shell's while the job runs behind";
     Shell.Tell('f');
     EXPECT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }, 5000));
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_TRUE(Reports(Run.Output, 10)) << "the wait ended by itself";
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    ExpectTheWaitEndedByItself(Session);
 }
 
 // zank big.txt out & then fg: from then on the keys typed are not echoed.
@@ -402,7 +394,7 @@ TEST(NarrowTerminal, KeepsItsLastRowAndTheReportWhole) {
 // TERM=dumb, as in an editor's shell buffer: no escape sequence at all, and no question.
 TEST(PlainTerminal, GetsNoEscapeSequence) {
     TempDir Dir;
-    WriteFile(Dir / "tags.txt", ReadFile(Repository() + "/samples/TAGS.TXT"));
+    WriteFile(Dir / "tags.txt", ReadFile(SourceDirectory() + "/samples/TAGS.TXT"));
     PtyScreen Terminal;
     Terminal.Term = "dumb";
     PtySession Session({"tags.txt", "out.txt"}, Dir.Path, "", Terminal);

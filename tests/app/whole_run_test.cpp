@@ -17,14 +17,6 @@ namespace {
 
 const std::string Usage = CrLfLines(UsageRows);
 
-int Occurrences(const std::string& Within, const std::string& Part) {
-    int Count = 0;
-    for (std::size_t At = Within.find(Part); At != std::string::npos;
-         At = Within.find(Part, At + 1))
-        ++Count;
-    return Count;
-}
-
 std::string Repeated(const std::string& Line, int Count) {
     std::string Joined;
     for (int Each = 0; Each < Count; ++Each)

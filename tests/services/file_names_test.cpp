@@ -9,16 +9,10 @@
 namespace zank {
 namespace {
 
-using testing::TempDir;
-
 // Relative names are taken from a fresh directory that is the current one meanwhile.
 class FileNamesTest : public ::testing::Test {
   protected:
-    TempDir Directory;
-    std::filesystem::path Previous = std::filesystem::current_path();
-
-    void SetUp() override { std::filesystem::current_path(Directory.Path); }
-    void TearDown() override { std::filesystem::current_path(Previous); }
+    testing::CurrentTempDir Directory;
 };
 
 TEST_F(FileNamesTest, NamesAreTakenApartAsOnThisSystem) {

@@ -17,7 +17,6 @@ namespace {
 
 using testing::EntriesOf;
 using testing::ReadFile;
-using testing::TempDir;
 using testing::WriteFile;
 
 using testing::CodeOf;
@@ -25,13 +24,10 @@ using testing::CodeOf;
 // Works in a fresh directory that is also the current one; every channel is closed after.
 class FilesTest : public ::testing::Test {
   protected:
-    TempDir Directory;
-    std::filesystem::path Previous = std::filesystem::current_path();
+    testing::CurrentTempDir Directory;
 
-    void SetUp() override { std::filesystem::current_path(Directory.Path); }
     void TearDown() override {
         CodeOf([] { CloseFiles({}); });
-        std::filesystem::current_path(Previous);
     }
 
     std::string Path(const std::string& Name) const { return Directory / Name; }

@@ -31,6 +31,27 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(Path, Ignored);
 }
 
+CurrentTempDir::CurrentTempDir() : Previous(std::filesystem::current_path().string()) {
+    std::filesystem::current_path(Path);
+}
+
+CurrentTempDir::~CurrentTempDir() {
+    std::error_code Ignored;
+    std::filesystem::current_path(Previous, Ignored);
+}
+
+std::string SourceDirectory() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+}
+
+int Occurrences(const std::string& Within, const std::string& Part) {
+    int Count = 0;
+    for (std::size_t At = Within.find(Part); At != std::string::npos;
+         At = Within.find(Part, At + 1))
+        ++Count;
+    return Count;
+}
+
 void WriteFile(const std::string& Path, std::string_view Bytes) {
     std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
     Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));

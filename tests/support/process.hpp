@@ -20,6 +20,20 @@ struct TempDir {
     std::string operator/(const std::string& Name) const { return Path + "/" + Name; }
 };
 
+// The project's own folder, where the sample tag file is.
+std::string SourceDirectory();
+
+// How often Part stands in Within, overlapping or not.
+int Occurrences(const std::string& Within, const std::string& Part);
+
+// A fresh directory that is the current one while it lives; the one before is current again
+// after.
+struct CurrentTempDir : TempDir {
+    CurrentTempDir();
+    ~CurrentTempDir();
+    std::string Previous;
+};
+
 void WriteFile(const std::string& Path, std::string_view Bytes);
 std::string ReadFile(const std::string& Path);
 bool FileExists(const std::string& Path);

@@ -36,14 +36,6 @@ void BecomeTerminalChild(int Master, int Slave, const PtyScreen& Screen) {
         setenv("TERM", Screen.Term.c_str(), 1);
 }
 
-int CountOf(const std::string& Output, const std::string& Request) {
-    int Seen = 0;
-    for (std::size_t At = Output.find(Request); At != std::string::npos;
-         At = Output.find(Request, At + 1))
-        ++Seen;
-    return Seen;
-}
-
 } // namespace
 
 void PtySession::Open() {
@@ -119,11 +111,13 @@ void PtySession::ReadAvailable(int TimeoutMs) {
 void PtySession::AnswerRequests() {
     const auto Now = Clock::now();
     const auto Due = Now + std::chrono::milliseconds(Screen.AnswerDelayMs);
-    for (const int Seen = CountOf(Output, "\x1b[6n"); PositionRequests < Seen; ++PositionRequests)
+    for (const int Seen = Occurrences(Output, "\x1b[6n"); PositionRequests < Seen;
+         ++PositionRequests)
         if (Screen.Answers)
             Answers.push_back({Due, "\x1b[" + std::to_string(Screen.StartRow) + ";" +
                                         std::to_string(Screen.StartColumn) + "R"});
-    for (const int Seen = CountOf(Output, "\x1b[c"); AttributeRequests < Seen; ++AttributeRequests)
+    for (const int Seen = Occurrences(Output, "\x1b[c"); AttributeRequests < Seen;
+         ++AttributeRequests)
         if (Screen.AnswersAttributes)
             Answers.push_back({Due, "\x1b[?62;22c"});
     while (!Answers.empty() && Answers.front().Due <= Now) {
