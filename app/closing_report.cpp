@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/keys_and_clock.hpp"
 #include "console/console.hpp"
 #include "services/files.hpp"
 

@@ -6,6 +6,7 @@
 #include "app/closing_report.hpp"
 #include "app/error_trap.hpp"
 #include "app/usage_screen.hpp"
+#include "app/version.hpp"
 #include "console/console.hpp"
 #include "index/index_pass.hpp"
 #include "services/files.hpp"
@@ -48,27 +49,30 @@ void SortRun(RunState& Run, const Text& Typed) {
     ProcessGroups(Run.Tables, Run.Pivots);
 }
 
-// A long option counts as the whole first word of the tail, exactly as typed; any other
-// word that begins with "--" is a file name.
-bool IsLongOption(TextView Typed, TextView Option) {
-    return Typed.substr(0, Typed.find(' ')) == Option;
-}
-
 // The driver; a failure that escapes the trap, or a fault of the language's library, ends the
 // process through AbortRun.
-[[noreturn]] void DriveToTheEnd(RunState& Run, const std::vector<Text>& Arguments) {
+[[noreturn]] void DriveToTheEnd(RunState& Run, const std::vector<Text>& Arguments,
+                                LongOption Option) {
     try {
-        ProgramDriver(Run, Arguments);
+        ProgramDriver(Run, Arguments, Option);
     } catch (const Failure& Caught) {
-        AbortRun(AbortText(Caught.Code), " in ZANK");
+        AbortRun(AbortText(Caught.Code), DriverLocation);
     } catch (const std::bad_alloc&) {
-        AbortRun("Out of memory", " in ZANK");
+        AbortRun("Out of memory", DriverLocation);
     } catch (const std::exception& Caught) {
-        AbortRun(Caught.what(), " in ZANK");
+        AbortRun(Caught.what(), DriverLocation);
     }
 }
 
 } // namespace
+
+LongOption LongOptionOf(const std::vector<Text>& Arguments) {
+    const Text Typed = TypedTail(Arguments);
+    const TextView FirstWord = TextView(Typed).substr(0, Typed.find(' '));
+    if (FirstWord == "--help")
+        return LongOption::Help;
+    return FirstWord == "--version" ? LongOption::Version : LongOption::None;
+}
 
 Text TypedTail(const std::vector<Text>& Arguments) {
     Text Joined;
@@ -109,9 +113,9 @@ void SplitNames(RunState& Run, TextView Typed) {
     Run.InputName = UpperCase(Run.InputFileName);
 }
 
-void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
+void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments, LongOption Option) {
     Run.StartTime = ClockSeconds();
-    Run.VersionText = " v0.02";
+    Run.VersionText = Concat(" v", VersionNumber);
     Run.YearText = " 1994";
     InstallErrorTrap(Run);
     RunUnderTrap(Run, [&] {
@@ -119,29 +123,29 @@ void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments) {
         CreateTables(Run.Tables);
         CreateKeySortRows(Run.KeySort);
         const Text Typed = TypedTail(Arguments);
-        Run.CommandTail = UpperCase(Typed);
-        if (IsLongOption(Typed, "--help")) {
+        if (Option == LongOption::Help) {
             PrintUsageText();
             throw ProcessEnd{0}; // no wait, no prompt and no report: a Unix tool's help
         }
-        if (IsHelpRequest(Run.CommandTail))
-            ShowUsage();
-        else if (IsLongOption(Typed, "--version"))
+        if (IsHelpRequest(UpperCase(Typed)))
+            ShowUsage(WaitSeconds);
+        else if (Option == LongOption::Version)
             throw ProcessEnd{0}; // the banner is the version; no report follows it
         else
             SortRun(Run, Typed);
     });
 }
 
-// --help and --version need no keyboard: the terminal's mode is left as it is.
+// --help and --version need no keyboard: the terminal's mode is left as it is. The status
+// row's fields need a window of at least as many columns as its last field ends in.
 int RunProgram(const std::vector<Text>& Arguments) {
-    const Text Typed = TypedTail(Arguments);
-    const bool OutputOnly = IsLongOption(Typed, "--help") || IsLongOption(Typed, "--version");
-    StartConsole(OutputOnly ? ConsoleUse::OutputOnly : ConsoleUse::Dialogue);
+    const LongOption Option = LongOptionOf(Arguments);
+    StartConsole(Option == LongOption::None ? ConsoleUse::Dialogue : ConsoleUse::OutputOnly,
+                 StatusRowLastColumn);
     RunState Run;
     int Status = 0;
     try {
-        DriveToTheEnd(Run, Arguments);
+        DriveToTheEnd(Run, Arguments, Option);
     } catch (const ProcessEnd& End) {
         Status = End.Status;
     }

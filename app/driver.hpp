@@ -6,10 +6,17 @@
 
 namespace zank {
 
+// The two long options, each the whole first word of the command line as typed; any other
+// word that begins with "--" is a file name.
+enum class LongOption { None, Help, Version };
+LongOption LongOptionOf(const std::vector<Text>& Arguments);
+
 // The whole process: console, driver, and every way the run can end. Returns the exit status.
 int RunProgram(const std::vector<Text>& Arguments);
-// The run's steps from the start time to the closing report; never returns normally.
-[[noreturn]] void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments);
+// The run's steps from the start time to the closing report; never returns normally. Option is
+// LongOptionOf(Arguments).
+[[noreturn]] void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments,
+                                LongOption Option);
 
 // The arguments joined with single blanks; leading blanks skipped; cut at the first CR or
 // NUL; letter case as typed; trailing blanks kept.

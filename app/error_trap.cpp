@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "app/closing_report.hpp"
-#include "app/keys_and_clock.hpp"
 #include "console/console.hpp"
 #include "services/files.hpp"
 
@@ -97,10 +96,6 @@ constexpr CodeRange PrintableWhenAborting[] = {
 
 constexpr int HighestCode = 255;
 
-constexpr TextView TrapLocation = " in ZANK (error trap)";
-constexpr TextView ClosingLocation = " in ZANK (closing report)";
-constexpr TextView StartLocation = " in ZANK (start)";
-
 bool IsPrintableWhenAborting(int Code) {
     for (const CodeRange& Range : PrintableWhenAborting)
         if (Code >= Range.First && Code <= Range.Last)
@@ -143,12 +138,10 @@ Text AbortText(int Code) {
 }
 
 void InstallErrorTrap(RunState& Run) {
-    Run.Trap.Installed = true;
+    Run.Trap = TrapState{};
 }
 
 void ErrorTrap(RunState& Run, int Code) {
-    if (!Run.Trap.Installed)
-        AbortRun(AbortText(Code), StartLocation);
     if (Run.Trap.Busy || Code < 1 || Code > HighestCode)
         AbortRun(AbortText(Code), TrapLocation);
     Run.Trap.Busy = true;

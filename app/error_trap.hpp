@@ -8,10 +8,10 @@ namespace zank {
 
 // The message of an error code; "Unidentifed Error" for a code the table lacks.
 Text ErrorText(int Code);
-// From here on every failure goes to ErrorTrap.
+// From here on every failure goes to ErrorTrap; no failure is being handled.
 void InstallErrorTrap(RunState& Run);
-// Takes a failure: a line end and the code's message. A failure it cannot take (not
-// installed, already busy, or no code from 1 to 255) ends the process through AbortRun.
+// Takes a failure: a line end and the code's message. A failure it cannot take (already busy,
+// or no code from 1 to 255) ends the process through AbortRun.
 void ErrorTrap(RunState& Run, int Code);
 // Runs Steps under the trap, then the closing report; never returns. A failure in Steps
 // or in the closing report goes to the trap, and the closing report starts again.
@@ -21,6 +21,10 @@ void ErrorTrap(RunState& Run, int Code);
 [[noreturn]] void AbortRun(TextView Message, TextView Location);
 // The message AbortRun shows for a numbered failure.
 Text AbortText(int Code);
+// Where AbortRun says that a failure came from: the driver, the error trap, the closing report.
+constexpr TextView DriverLocation = " in ZANK";
+constexpr TextView TrapLocation = " in ZANK (error trap)";
+constexpr TextView ClosingLocation = " in ZANK (closing report)";
 
 // Passes of the closing report after which a failure that keeps coming back ends the run
 // through AbortRun.

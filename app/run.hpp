@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "services/run_tables.hpp"
 #include "sort/group_sort.hpp"
 #include "sort/key_sort.hpp"
+#include "tables/run_tables.hpp"
 
 namespace zank {
 
@@ -13,7 +13,6 @@ constexpr std::int16_t WaitSeconds = 10;
 
 // The error trap's state: one for the process.
 struct TrapState {
-    bool Installed = false;
     bool Busy = false;
     int FailuresTaken = 0; // a run that took one ends with status 1
 };
@@ -25,9 +24,8 @@ struct RunState {
     Text VersionText;
     Text YearText;
 
-    // The tail upper-cased, for the help test; the tag file's name upper-cased, for the
-    // console; the two names as typed, for the file service.
-    Text CommandTail;
+    // The tag file's name upper-cased, for the console; the two names as typed, for the file
+    // service.
     Text InputName;
     Text InputFileName;
     Text OutputFileName;

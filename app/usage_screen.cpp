@@ -1,7 +1,5 @@
 #include "app/usage_screen.hpp"
 
-#include "app/keys_and_clock.hpp"
-#include "app/run.hpp"
 #include "console/console.hpp"
 
 namespace zank {
@@ -53,21 +51,30 @@ bool BeforeDeadline(float WaitDeadline) {
     return SecondsBetween(WaitDeadline, ClockSeconds(), -SecondsPerDay / 2) < 0;
 }
 
+// A redirected standard input that ran out ends the run as its normal end does, at once,
+// and nothing more is shown.
+void EndAtEndOfInput() {
+    if (KeyInputEnded())
+        throw ProcessEnd{0};
+}
+
 void WaitForKeyOrDeadline(float WaitDeadline) {
     while (BeforeDeadline(WaitDeadline)) {
         if (!PollKey().empty())
             return;
+        EndAtEndOfInput();
         PauseBriefly(PollPauseMilliseconds);
     }
 }
 
 } // namespace
 
-void ShowUsage() {
+void ShowUsage(int WaitSeconds) {
     PrintUsageText();
     const float WaitDeadline =
         static_cast<float>(static_cast<double>(ClockSeconds()) + WaitSeconds);
     DiscardWaitingKeys();
+    EndAtEndOfInput();
     PrintLine("");
     PrintText("Press any key to continue or wait");
     PrintNumber(WaitSeconds);

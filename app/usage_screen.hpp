@@ -2,8 +2,9 @@
 
 namespace zank {
 
-// The usage text, held until a key is pressed or WaitSeconds have passed.
-void ShowUsage();
+// The usage text, held until a key is pressed or WaitSeconds have passed. When a redirected
+// standard input runs out meanwhile, the run ends at once with status 0.
+void ShowUsage(int WaitSeconds);
 // The usage text alone: what --help prints.
 void PrintUsageText();
 

@@ -10,7 +10,7 @@
 #include "console/console.hpp"
 #include "index/index_pass.hpp"
 #include "services/files.hpp"
-#include "services/run_tables.hpp"
+#include "tables/run_tables.hpp"
 #include "support/process.hpp"
 #include "support/tables.hpp"
 #include "support/virtual_console.hpp"

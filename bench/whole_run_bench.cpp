@@ -38,7 +38,7 @@
 #include "console/console.hpp"
 #include "index/index_pass.hpp"
 #include "services/files.hpp"
-#include "services/run_tables.hpp"
+#include "tables/run_tables.hpp"
 #include "sort/group_pass.hpp"
 #include "sort/key_sort.hpp"
 #include "support/process.hpp"

@@ -19,6 +19,11 @@ float ClockSecondsOf(int Hours, int Minutes, int Seconds, int Hundredths) {
     return static_cast<float>((((Hours * 60.0 + Minutes) * 60 + Seconds) * 100 + Hundredths) / 100);
 }
 
+double SecondsBetween(double Earlier, double Later, double Least) {
+    const double Difference = Later - Earlier;
+    return Difference < Least ? Difference + SecondsPerDay : Difference;
+}
+
 long long MonotonicNanoseconds() {
     timespec Now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &Now);

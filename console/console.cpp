@@ -15,6 +15,7 @@
 #include "console/output_block.hpp"
 #include "console/plain_refresh.hpp"
 #include "console/signals.hpp"
+#include "console/stream_output.hpp"
 #include "console/terminal_modes.hpp"
 #include "console/terminal_refresh.hpp"
 #include "console/window.hpp"
@@ -35,6 +36,7 @@ struct ConsoleState {
     bool Foreground = false; // the keyboard's terminal is this process's, as last seen
 
     int ScreenRows = DefaultScreenRows;
+    int NarrowestWindow = ScreenWidth;
     ConsoleWindow Window;
     int StreamColumn = 1;
     TerminalView Shown;
@@ -57,17 +59,20 @@ bool DrivesTerminal() {
 
 bool ActOnSignals();
 
-// A console call: what the signals recorded is acted on before it begins, and waits for the
-// next call while it runs.
-struct ConsoleCall {
-    ConsoleCall() {
-        if (SignalsRecorded)
-            ActOnSignals();
-        ++Console.CallDepth;
-    }
-    ~ConsoleCall() { --Console.CallDepth; }
-    ConsoleCall(const ConsoleCall&) = delete;
-    ConsoleCall& operator=(const ConsoleCall&) = delete;
+// Acts on what the signal handlers recorded, at the top of every console call: an ending signal
+// ends the process here, and Ctrl-Z stops it here until it goes on.
+void ActOnRecordedSignals() {
+    if (SignalsRecorded)
+        ActOnSignals();
+}
+
+// A console call in progress: a signal noticed meanwhile waits for the next call, since the
+// console's state is not whole until this one returns.
+struct CallInProgress {
+    CallInProgress() { ++Console.CallDepth; }
+    ~CallInProgress() { --Console.CallDepth; }
+    CallInProgress(const CallInProgress&) = delete;
+    CallInProgress& operator=(const CallInProgress&) = delete;
 };
 
 // ---- The terminal ----
@@ -86,9 +91,10 @@ int ScreenRowsOf(const winsize& Size) {
 }
 
 // A terminal narrower than 80 columns breaks the rows itself; the window's rows break where it
-// does, down to the width that the status row needs.
+// does, down to the width that the program's rows need.
 int WindowWidthOf(const winsize& Size) {
-    return Size.ws_col >= NarrowestWindow && Size.ws_col < ScreenWidth ? Size.ws_col : ScreenWidth;
+    return Size.ws_col >= Console.NarrowestWindow && Size.ws_col < ScreenWidth ? Size.ws_col
+                                                                               : ScreenWidth;
 }
 
 // A terminal that knows no cursor sequences says so by its name.
@@ -238,7 +244,8 @@ bool ActOnSignals() {
 
 // Out of line: the count that leads here is part of every common call.
 [[gnu::noinline]] void RefreshWhenDue() {
-    ConsoleCall Call;
+    ActOnRecordedSignals();
+    const CallInProgress Call;
     Console.CallsBeforeClock = CallsBetweenClockReads;
     if (MonotonicNanoseconds() - Console.LastRefresh < RefreshInterval)
         return;
@@ -255,7 +262,7 @@ void KeepDisplayCurrent() {
 
 // Before a system call that may wait or take long, outside the console's own calls: the
 // recorded signals are acted on, and the display is brought up to date when that is due.
-bool BeforeSystemCall() {
+bool ActBeforeSystemCall() {
     if (SignalsRecorded || Console.CallDepth > 0 || Console.Acting)
         return ActOnSignals();
     Console.CallsBeforeClock = 0;
@@ -279,7 +286,8 @@ bool PlaceTextAtOnce(TextView s) {
 
 // The general path, out of line, so that the common one stays small.
 [[gnu::noinline]] void PrintCarefully(TextView s) {
-    ConsoleCall Call;
+    ActOnRecordedSignals();
+    const CallInProgress Call;
     LeaveKeyMode();
     WriteText(s);
     KeepDisplayCurrent();
@@ -297,7 +305,8 @@ void PlaceCursorColumn(int Column) {
 }
 
 [[gnu::noinline]] void MoveCarefully(int Column) {
-    ConsoleCall Call;
+    ActOnRecordedSignals();
+    const CallInProgress Call;
     if (!InRow(Column))
         Raise(Fault::IllegalFunctionCall);
     if (DrivesTerminal())
@@ -314,26 +323,43 @@ void LineEnd() {
 
 // ---- Reading ----
 
-// The end of a redirected standard input ends the process as its normal end does.
-[[noreturn]] void EndOfInput() {
-    {
-        ConsoleCall Call;
-        SendOwed();
-    }
-    throw ProcessEnd{0};
-}
-
 Text TakeStreamKey() {
     char Byte;
-    switch (TakeStreamByte(Console.Keys, Byte)) {
-    case StreamByte::Taken:
-        return Text(1, Byte);
-    case StreamByte::NoneYet:
-        return Text();
-    case StreamByte::Ended:
-        break;
-    }
-    EndOfInput();
+    return TakeStreamByte(Console.Keys, Byte) == StreamByte::Taken ? Text(1, Byte) : Text();
+}
+
+// ---- Start ----
+
+void ChooseBackends(OutputMode Output, InputMode Input, int OutputFd, int NarrowestWindow) {
+    Console.Output = Output;
+    Console.Input = Input;
+    Console.Block.Fd = OutputFd;
+    Console.Block.Length = 0;
+    Console.StreamColumn = 1;
+    Console.NarrowestWindow = NarrowestWindow;
+    Console.Plain = DrivesTerminal() && PlainTerminal();
+}
+
+// The keys come from InputFd; a terminal there is adopted, its mode kept to be restored.
+void TakeKeyboard(int InputFd) {
+    StartKeyInput(Console.Keys, InputFd);
+    const bool Keyboard = Console.Input == InputMode::Keyboard;
+    AdoptTerminal(Keyboard ? InputFd : -1, DrivesTerminal() && Keyboard);
+    Console.Foreground = InForeground();
+}
+
+struct ScreenPlace {
+    int Row = 0;
+    int Column = 1;
+};
+
+// On a terminal this is a round trip: the terminal is asked, and its answer awaited for at most
+// half a second. Without an answer, and in stream mode, the screen's last row.
+ScreenPlace WhereTheCursorStands() {
+    ScreenPlace Cursor{Console.ScreenRows, 1};
+    if (DrivesTerminal())
+        FindTerminalCursor(Cursor.Row, Cursor.Column);
+    return Cursor;
 }
 
 // ---- The process's way out ----
@@ -348,8 +374,9 @@ void OnExit() {
 }
 
 void InstallProcessHandlers() {
-    SetBeforeSystemCall(BeforeSystemCall);
+    SetBeforeSystemCall(ActBeforeSystemCall);
     InstallEndingHandlers();
+    IgnoreWriteSignals();
     static bool Registered = false;
     if (!Registered) {
         std::atexit(OnExit);
@@ -374,25 +401,20 @@ void PrintText(TextView s) {
 }
 
 void PrintLine(TextView s) {
-    ConsoleCall Call;
+    ActOnRecordedSignals();
+    const CallInProgress Call;
     PrintText(s);
     LeaveKeyMode();
     LineEnd();
     KeepDisplayCurrent();
 }
 
-// The sign, the digits and a blank, built in place from the last byte back.
+// NumberText and a blank, built in place.
 void PrintNumber(int v) {
-    char Bytes[16];
+    char Bytes[NumberTextRoom + 1];
     char* const End = Bytes + sizeof Bytes;
-    char* First = End;
-    *--First = ' ';
-    long Magnitude = v < 0 ? -static_cast<long>(v) : v;
-    do {
-        *--First = static_cast<char>('0' + Magnitude % 10);
-        Magnitude /= 10;
-    } while (Magnitude > 0);
-    *--First = v < 0 ? '-' : ' ';
+    End[-1] = ' ';
+    const char* const First = WriteNumberText(v, End - 1);
     PrintText(TextView(First, static_cast<std::size_t>(End - First)));
 }
 
@@ -413,7 +435,8 @@ void MoveToColumn(int Column) {
 // once.
 Text PollKey() {
     {
-        ConsoleCall Call;
+        ActOnRecordedSignals();
+        const CallInProgress Call;
         NoticeForeground();
         // Keyboard mode comes before the owed output, so a key pressed as soon as a prompt
         // shows is not echoed.
@@ -426,53 +449,61 @@ Text PollKey() {
     return TakeStreamKey();
 }
 
+bool KeyInputEnded() {
+    return Console.Input == InputMode::Stream && Console.Keys.Ended;
+}
+
+void DiscardWaitingKeys() {
+    while (!PollKey().empty()) {
+    }
+}
+
 void StartConsole(ConsoleUse Use) {
+    StartConsole(Use, ScreenWidth);
+}
+
+void StartConsole(ConsoleUse Use, int NarrowestWindow) {
     InstallProcessHandlers();
-    const bool Screen = isatty(1);
+    const OutputMode Output = isatty(1) ? OutputMode::Screen : OutputMode::Stream;
     if (Use == ConsoleUse::OutputOnly)
-        StartConsoleOn(Screen ? OutputMode::Screen : OutputMode::Stream, InputMode::Stream, 1, -1);
+        StartConsoleOn(Output, InputMode::Stream, 1, -1, NarrowestWindow);
     else
-        StartConsoleOn(Screen ? OutputMode::Screen : OutputMode::Stream,
-                       isatty(0) ? InputMode::Keyboard : InputMode::Stream, 1, 0);
+        StartConsoleOn(Output, isatty(0) ? InputMode::Keyboard : InputMode::Stream, 1, 0,
+                       NarrowestWindow);
     if (TerminalAdopted() || DrivesTerminal())
         InstallStopHandlers();
 }
 
 void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd) {
-    ConsoleCall Call;
-    Console.Output = Output;
-    Console.Input = Input;
-    Console.Block.Fd = OutputFd;
-    Console.Block.Length = 0;
-    Console.StreamColumn = 1;
-    StartKeyInput(Console.Keys, InputFd);
-    const bool Screen = Output == OutputMode::Screen;
-    const bool Keyboard = Input == InputMode::Keyboard;
-    Console.Plain = Screen && PlainTerminal();
-    AdoptTerminal(Keyboard ? InputFd : -1, Screen && Keyboard);
-    Console.Foreground = InForeground();
-    const winsize Size = Screen ? TerminalSize(OutputFd) : winsize{};
+    StartConsoleOn(Output, Input, OutputFd, InputFd, ScreenWidth);
+}
+
+void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd,
+                    int NarrowestWindow) {
+    ActOnRecordedSignals();
+    const CallInProgress Call;
+    ChooseBackends(Output, Input, OutputFd, NarrowestWindow);
+    TakeKeyboard(InputFd);
+    const winsize Size = DrivesTerminal() ? TerminalSize(OutputFd) : winsize{};
     Console.ScreenRows = ScreenRowsOf(Size);
-    int Row = Console.ScreenRows;
-    int Column = 1;
-    if (Screen)
-        FindTerminalCursor(Row, Column);
-    StartWindow(Console.Window, Console.ScreenRows, Row, Column, WindowWidthOf(Size));
-    if (Screen)
+    const ScreenPlace Cursor = WhereTheCursorStands();
+    StartWindow(Console.Window, Console.ScreenRows, Cursor.Row, Cursor.Column, WindowWidthOf(Size));
+    if (DrivesTerminal())
         Console.Window.BeforeScroll = SendRowsBeforeScroll;
-    StartView(Row, Column);
+    StartView(Cursor.Row, Cursor.Column);
     Console.LastRefresh = MonotonicNanoseconds();
     Console.CallsBeforeClock = CallsBetweenClockReads;
-    SetHandler(SIGPIPE, SIG_IGN); // a write to a closed pipe is refused instead
 }
 
 void UpdateDisplay() {
-    ConsoleCall Call;
+    ActOnRecordedSignals();
+    const CallInProgress Call;
     SendOwed();
 }
 
 void FlushConsole() {
-    ConsoleCall Call;
+    ActOnRecordedSignals();
+    const CallInProgress Call;
     SendEverything();
 }
 
@@ -498,7 +529,8 @@ void WaitForKey() {
         return;
     }
     {
-        ConsoleCall Call;
+        ActOnRecordedSignals();
+        const CallInProgress Call;
         EnterKeyMode();
         SendOwed();
     }

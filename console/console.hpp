@@ -17,14 +17,23 @@ void PrintNumber(int v);
 int CursorColumn();
 void MoveToColumn(int Column);
 // The empty text when no keystroke waits; else one character, or code 0 and a scan code.
-// In stream input mode the end of standard input ends the process with status 0.
 Text PollKey();
+// Whether a redirected standard input has run out: every poll from then on is empty.
+bool KeyInputEnded();
+// Takes every key that waits, so that none typed ahead answers the prompt that follows.
+void DiscardWaitingKeys();
 
 // Start and end of the process. The modes are fixed here by isatty on standard output and
 // standard input; a console for output only never reads the keyboard nor touches the terminal's
-// mode.
+// mode. StartConsole also sets the process-wide handlers: the ending and stopping signals, the
+// two signals of a failing write (see console/signals.hpp), and the way out at exit.
 enum class ConsoleUse { Dialogue, OutputOnly };
+// Rows of 80 columns on every terminal.
 void StartConsole(ConsoleUse Use = ConsoleUse::Dialogue);
+// A terminal of NarrowestWindow to 79 columns gets a window as wide as itself, so that its rows
+// break where the terminal breaks them; NarrowestWindow is the last column that the program's
+// rows need.
+void StartConsole(ConsoleUse Use, int NarrowestWindow);
 // Everything the console owes reaches the terminal or the stream now: before a call that may
 // wait, such as opening a file that is a FIFO.
 void UpdateDisplay();
@@ -39,7 +48,10 @@ void PauseBriefly(int Milliseconds);
 void WaitForKey();
 
 // The backends in the modes given, writing to OutputFd and reading from InputFd (a
-// pseudo-terminal, a file or a pipe), without the process-wide signal and exit handlers.
+// pseudo-terminal, a file or a pipe). Sets no process-wide handler; rows of 80 columns on every
+// terminal, or of NarrowestWindow and more, as StartConsole.
 void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd);
+void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd,
+                    int NarrowestWindow);
 
 } // namespace zank

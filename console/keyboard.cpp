@@ -22,6 +22,17 @@ constexpr int SecondAnswerMilliseconds = 100;
 constexpr int OwedAnswerMilliseconds = 2000;
 constexpr std::size_t LongestKeystroke = 16;
 
+// One byte from Fd if one comes before Deadline (a steady clock reading); a signal that comes
+// meanwhile is acted on, and the wait goes on for the time left.
+bool ReadByteBefore(int Fd, long long Deadline, char& Byte) {
+    pollfd Readable{Fd, POLLIN, 0};
+    const int Ready =
+        RetryInterrupted([&] { return poll(&Readable, 1, MillisecondsUntil(Deadline)); });
+    if (Ready <= 0 || (Readable.revents & POLLIN) == 0)
+        return false;
+    return RetryInterrupted([&] { return read(Fd, &Byte, 1); }) == 1;
+}
+
 bool AnswersOwed(const KeyInput& Keys) {
     return Keys.PositionsOwed + Keys.AttributesOwed > 0;
 }
@@ -118,15 +129,7 @@ void StartKeyInput(KeyInput& Keys, int Fd) {
     Keys.AttributesOwed = 0;
     Keys.Start = 0;
     Keys.End = 0;
-}
-
-bool ReadByteBefore(int Fd, long long Deadline, char& Byte) {
-    pollfd Readable{Fd, POLLIN, 0};
-    const int Ready =
-        RetryInterrupted([&] { return poll(&Readable, 1, MillisecondsUntil(Deadline)); });
-    if (Ready <= 0 || (Readable.revents & POLLIN) == 0)
-        return false;
-    return RetryInterrupted([&] { return read(Fd, &Byte, 1); }) == 1;
+    Keys.Ended = false;
 }
 
 Text TakeTerminalKey(KeyInput& Keys) {
@@ -152,6 +155,8 @@ bool AwaitKey(KeyInput& Keys) {
 }
 
 StreamByte TakeStreamByte(KeyInput& Keys, char& Byte) {
+    if (Keys.Ended)
+        return StreamByte::Ended;
     if (Keys.Start == Keys.End) {
         pollfd Readable{Keys.Fd, POLLIN, 0};
         const int Ready = RetryInterrupted([&] { return poll(&Readable, 1, 0); });
@@ -161,8 +166,10 @@ StreamByte TakeStreamByte(KeyInput& Keys, char& Byte) {
             Ready < 0 || (Readable.revents & POLLNVAL) != 0 ? 0 : RetryInterrupted([&] {
                 return read(Keys.Fd, Keys.Block.data(), Keys.Block.size());
             });
-        if (Count <= 0)
-            return StreamByte::Ended; // a read that signals keep interrupting ends it too
+        if (Count <= 0) {
+            Keys.Ended = true; // a read that signals keep interrupting ends it too
+            return StreamByte::Ended;
+        }
         Keys.Start = 0;
         Keys.End = static_cast<std::size_t>(Count);
     }

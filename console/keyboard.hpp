@@ -19,13 +19,10 @@ struct KeyInput {
     std::array<char, 4096> Block; // a redirected standard input's bytes, from Start to End
     std::size_t Start = 0;
     std::size_t End = 0;
+    bool Ended = false; // the redirected standard input has run out
 };
 
 void StartKeyInput(KeyInput& Keys, int Fd);
-
-// One byte from Fd if one comes before Deadline (a steady clock reading); a signal that comes
-// meanwhile is acted on, and the wait goes on for the time left.
-bool ReadByteBefore(int Fd, long long Deadline, char& Byte);
 
 // One keystroke's key text, the empty text when none waits; every key typed after it stays
 // queued, and an answer that the terminal owed is taken and dropped.
@@ -36,6 +33,7 @@ bool AwaitKey(KeyInput& Keys);
 
 enum class StreamByte { Taken, NoneYet, Ended };
 // The next byte of a redirected standard input when one is there; the input is never waited for.
+// Once it has ended, it stays Ended.
 StreamByte TakeStreamByte(KeyInput& Keys, char& Byte);
 
 // Asks the terminal on OutputFd where its cursor stands, and what it is: a terminal that answers

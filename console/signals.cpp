@@ -18,8 +18,8 @@ namespace {
 constexpr std::array RecordedEndings = {SIGHUP,  SIGINT,    SIGQUIT,  SIGTERM, SIGUSR1,
                                         SIGUSR2, SIGALRM,   SIGXCPU,  SIGIO,   SIGPWR,
                                         SIGPROF, SIGVTALRM, SIGSTKFLT};
-// The faults, which cannot wait: the code that caused one cannot go on.
-constexpr std::array Faults = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+// The signals of a fault, which cannot wait: the code that caused one cannot go on.
+constexpr std::array FaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
 
 constexpr long long EndingGraceNanoseconds = 500'000'000;
 constexpr suseconds_t WatchMicroseconds = 50'000;
@@ -45,7 +45,7 @@ extern "C" void OnEndingSignal(int Signal) {
     SignalsRecorded = 1;
 }
 
-extern "C" void OnFault(int Signal) {
+extern "C" void OnFaultSignal(int Signal) {
     EndFromHandler(Signal);
 }
 
@@ -86,8 +86,13 @@ void InstallEndingHandlers() {
         HandleUnlessIgnored(Signal, OnEndingSignal);
     for (int Signal = SIGRTMIN; Signal <= SIGRTMAX; ++Signal)
         HandleUnlessIgnored(Signal, OnEndingSignal);
-    for (const int Signal : Faults)
-        HandleUnlessIgnored(Signal, OnFault);
+    for (const int Signal : FaultSignals)
+        HandleUnlessIgnored(Signal, OnFaultSignal);
+}
+
+void IgnoreWriteSignals() {
+    SetHandler(SIGPIPE, SIG_IGN);
+    SetHandler(SIGXFSZ, SIG_IGN);
 }
 
 void InstallStopHandlers() {

@@ -1,14 +1,26 @@
 #pragma once
 
+#include <csignal>
+
 namespace zank {
 
-// The handlers of the signals that end or stop the process. Each records its signal (a flag of
-// its own, and SignalsRecorded) and returns; the code acts on it at its next console call or
-// system call, whose wait the signal interrupts. A signal that was ignored at start stays
-// ignored. Two handlers do more, each only what is safe in a handler: a fault (SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT) and a second ending signal restore the terminal's
-// mode and end the process by their default action at once.
+// Set by a signal handler when it has recorded a signal: the console acts on it at its next
+// call, or before the next system call, where its state is whole.
+inline volatile std::sig_atomic_t SignalsRecorded = 0;
+
+// The handlers of the signals that end or stop the process. A handler records its signal (a
+// flag of its own, and SignalsRecorded) and returns; the code acts on it at its next console
+// call or system call, whose wait the signal interrupts. Three handlers end the process
+// themselves instead, with only what is safe in a handler (the terminal's mode as found, then
+// the signal's default action): a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS,
+// SIGABRT), an ending signal that comes while an end is under way, and the ending watch's tick
+// at its limit. A signal that was ignored at start stays ignored, but for SIGALRM, which the
+// ending watch takes once an end has begun.
 void InstallEndingHandlers();
+// Two signals are ignored for good, so that the write that would raise them fails instead:
+// SIGPIPE, for a console whose reader has gone (`zank t.txt | head -1`), and SIGXFSZ, for an
+// output file past the file size limit, whose failed write is reported as a full disk.
+void IgnoreWriteSignals();
 // Ctrl-Z, and going on after a stop, recorded the same way.
 void InstallStopHandlers();
 

@@ -13,8 +13,9 @@ Cell Displayed(Cell Code) {
 // sent, shows what Row holds; rows below the window's last come up blank when they are sent.
 bool RowIsShown(const TerminalView& Shown, const WindowRow& Row, int ShownRow) {
     for (int Column = 0; Column < Shown.Width; ++Column) {
-        const Cell Cell = ShownRow <= Shown.LastRow ? Shown.Rows[ShownRow - 1][Column] : BlankCell;
-        if (Displayed(Row[Column]) != Cell)
+        const Cell Showing =
+            ShownRow <= Shown.LastRow ? Shown.Rows[ShownRow - 1][Column] : BlankCell;
+        if (Displayed(Row[Column]) != Showing)
             return false;
     }
     return true;

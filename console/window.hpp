@@ -5,41 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/output_block.hpp"
+#include "console/screen_rules.hpp"
+#include "console/widened_bytes.hpp"
 #include "services/text.hpp"
-#include "services/word_bytes.hpp"
 
-// The console's model: the output window in screen mode, the stream column in stream mode.
+// The console's model in screen mode: the output window, its rows and its cursor.
 namespace zank {
-
-// Every column that the program uses assumes 80 columns: the rows of the stream, and of a
-// terminal that has 80 columns or more. A narrower terminal's window is as wide as the
-// terminal, so that rows break where the terminal breaks them. The rows are the terminal's
-// own, 25 when it cannot say (and in stream mode).
-constexpr int ScreenWidth = 80;
-constexpr int NarrowestWindow = 60; // the status row's last field ends in column 60
-constexpr int DefaultScreenRows = 25;
-// The column after a character was written into an 80-column row's last column: no columns
-// are left, and the next character or line end goes to the next row first.
-constexpr int PastEnd = ScreenWidth + 1;
-constexpr int TabWidth = 8;
-// A tab takes the column to the next one that is 1 more than a multiple of TabWidth.
-constexpr int NextTabStop(int Column) {
-    return (Column - 1) / TabWidth * TabWidth + TabWidth + 1;
-}
-// The first code that is one more character everywhere: the bytes below it may act.
-constexpr unsigned char FirstPlainCode = 32;
-
-// Whether a text of Length characters fits into the rest of a row of Width columns from Column.
-// Past the end of a row (the stream column runs on past it) no columns are left.
-constexpr bool FitsRow(int Column, std::size_t Length, int Width = ScreenWidth) {
-    return Column <= Width + 1 && Length <= static_cast<std::size_t>(Width + 1 - Column);
-}
-// The fit rule: a text that does not fit into the rest of its row starts on the next row,
-// unless it stands at column 1 already.
-constexpr bool StartsOnNextRow(int Column, std::size_t Length, int Width = ScreenWidth) {
-    return Column != 1 && !FitsRow(Column, Length, Width);
-}
 
 // A window cell holds the character code written there, or ForeignCell: whatever the
 // terminal showed there before the program started.
@@ -57,7 +28,7 @@ inline constexpr WindowRow ForeignRow = [] {
 // The output window of the console: rows 1 to LastRow of the screen, the screen's last row
 // (LastRow + 1) left out; its rows and cursor, changed by every call at once.
 struct ConsoleWindow {
-    int Width = ScreenWidth;
+    int Width = ScreenWidth; // a narrower terminal's: its rows break where the terminal's do
     int LastRow = DefaultScreenRows - 1;
     std::vector<WindowRow> Rows;
     int Row = DefaultScreenRows - 1;
@@ -102,21 +73,5 @@ void WriteWindowCharacter(ConsoleWindow& Window, unsigned char Code);
 void WindowLineEnd(ConsoleWindow& Window);
 // A line end unless the cursor stands at column 1 of a row that the program left empty.
 void StartFreshRow(ConsoleWindow& Window);
-
-// The redirected standard output: every character one byte, every line end CR LF. The stream
-// column stands in for the cursor column in the fit rule.
-void PrintStreamText(OutputBlock& Block, int& StreamColumn, TextView s);
-// The common case of PrintStreamText, at once: a text without control bytes that fits into the
-// rest of the row and the block. False, for any other text, leaves both as they were.
-inline bool PlaceStreamTextAtOnce(OutputBlock& Block, int& StreamColumn, TextView s) {
-    if (!FitsRow(StreamColumn, s.size()) || Block.Length + s.size() > OutputBlock::Size ||
-        HoldsByteBelow(s, FirstPlainCode))
-        return false;
-    CopyBytes(Block.Bytes.data() + Block.Length, s);
-    Block.Length += s.size();
-    StreamColumn += static_cast<int>(s.size());
-    return true;
-}
-void WriteStreamCharacter(OutputBlock& Block, int& StreamColumn, unsigned char Code);
 
 } // namespace zank

@@ -13,7 +13,7 @@
 
 #include "services/file_names.hpp"
 #include "services/files.hpp"
-#include "services/run_tables.hpp"
+#include "tables/run_tables.hpp"
 #include "support.hpp"
 
 namespace zank::fuzzing {

@@ -14,12 +14,12 @@
 #include "app/driver.hpp"
 #include "console/console.hpp"
 #include "index/index_pass.hpp"
-#include "services/run_tables.hpp"
 #include "sort/tag_compare.hpp"
 #include "support.hpp"
 #include "support/console_texts.hpp"
 #include "support/tables.hpp"
 #include "support/virtual_console.hpp"
+#include "tables/run_tables.hpp"
 
 namespace zank::fuzzing {
 namespace {
@@ -40,7 +40,8 @@ Ending RunOn(TextView Bytes) {
     RunState Run;
     Ending Result;
     try {
-        ProgramDriver(Run, {"tag.txt", "out.txt"});
+        const std::vector<Text> Arguments = {"tag.txt", "out.txt"};
+        ProgramDriver(Run, Arguments, LongOptionOf(Arguments));
     } catch (const ProcessEnd& End) {
         Result.Status = End.Status;
     } catch (const Failure& Caught) {

@@ -1,5 +1,7 @@
 #include "services/system_calls.hpp"
 
+#include <csignal>
+
 namespace zank {
 
 namespace {

@@ -1,19 +1,14 @@
 #pragma once
 
 #include <cerrno>
-#include <csignal>
 
 namespace zank {
 
-// Set by a signal handler when it has recorded a signal. The handlers do nothing else: the
-// code that they interrupted acts on what they recorded at its next console call or system
-// call, where its state is whole.
-inline volatile std::sig_atomic_t SignalsRecorded = 0;
-
 // What the process does before each system call that may wait or take long, set once at start
-// by the console: it acts on the recorded signals (an ending signal ends the process, a stop
-// stops it) and brings what the user sees up to date when that is due. It answers whether the
-// call may be made: false once the process is ending and the time for its last writes has passed.
+// by the console: it acts on the signals that its handlers recorded (an ending signal ends the
+// process, a stop stops it) and brings what the user sees up to date when that is due. It
+// answers whether the call may be made: false once the process is ending and the time for its
+// last writes has passed.
 void SetBeforeSystemCall(bool (*Before)());
 bool BeforeSystemCall();
 
@@ -37,7 +32,7 @@ template <typename Call> auto RetryInterrupted(Call Attempt) -> decltype(Attempt
 // other signal blocked while it runs, and no restart of the calls that it interrupts, so that
 // a blocked call gives way to it. Safe in a signal handler.
 void SetHandler(int Signal, void (*Handler)(int));
-// Whether Signal is ignored now; one ignored at start stays ignored.
+// Whether Signal is ignored now.
 bool SignalIgnored(int Signal);
 
 } // namespace zank

@@ -93,12 +93,22 @@ Text CharText(int c) {
     return Yield([&] { return Text(1, static_cast<char>(c)); });
 }
 
+char* WriteNumberText(int v, char* End) {
+    char* First = End;
+    long Magnitude = v < 0 ? -static_cast<long>(v) : v;
+    do {
+        *--First = static_cast<char>('0' + Magnitude % 10);
+        Magnitude /= 10;
+    } while (Magnitude > 0);
+    *--First = v < 0 ? '-' : ' ';
+    return First;
+}
+
 Text NumberText(int v) {
-    return Yield([&] {
-        const long Value = v;
-        const Text Digits = std::to_string(Value < 0 ? -Value : Value);
-        return (Value < 0 ? "-" : " ") + Digits;
-    });
+    char Bytes[NumberTextRoom];
+    char* const End = Bytes + sizeof Bytes;
+    const char* const First = WriteNumberText(v, End);
+    return Yield([&] { return Text(First, static_cast<std::size_t>(End - First)); });
 }
 
 } // namespace zank

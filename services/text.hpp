@@ -43,6 +43,11 @@ template <int Width> void SwapFixed(FixedText<Width>& f, FixedText<Width>& g) {
     std::swap(f.Bytes, g.Bytes);
 }
 
+// The bytes of NumberText(v), at most NumberTextRoom of them, written to end just before End
+// without a new text: the first of them. A sign (a blank or a minus sign), then the digits.
+constexpr int NumberTextRoom = 11;
+char* WriteNumberText(int v, char* End);
+
 // ---- The rest of the interface, which only the tests, fuzz targets and benchmarks use ----
 
 inline void SwapValues(std::int32_t& x, std::int32_t& y) {

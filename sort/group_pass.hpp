@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/run_tables.hpp"
+#include "tables/run_tables.hpp"
 #include "sort/group_sort.hpp"
 
 namespace zank {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "services/run_tables.hpp"
+#include "tables/run_tables.hpp"
 
 namespace zank {
 

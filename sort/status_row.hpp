@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/run_tables.hpp"
+#include "tables/run_tables.hpp"
 
 namespace zank {
 
@@ -14,6 +14,8 @@ constexpr int WrittenColumn = 42;
 constexpr int ReadBackColumn = 53;
 // How much of a line its field shows.
 constexpr int SnippetLength = 8;
+// The last column of the row's last field: a narrower window could not hold the row.
+constexpr int StatusRowLastColumn = ReadBackColumn + SnippetLength - 1;
 
 // The status row's label, where the cursor stands; the fields follow on its row.
 void BeginStatusRow();

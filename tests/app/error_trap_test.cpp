@@ -210,21 +210,18 @@ TEST_F(TrapTest, AFailureThatKeepsComingBackEndsThroughAbortRun) {
 
 TEST_F(TrapTest, FailuresTheTrapCannotTakeEndThroughAbortRun) {
     struct Case {
-        bool Installed;
         bool Busy;
         int Code;
         const char* Console;
     };
     const Case Cases[] = {
-        {false, false, Fault::FileNotFound, "\r\nFile not found in ZANK (start)\r\n"},
-        {true, true, Fault::DiskFull, "\r\nDisk full in ZANK (error trap)\r\n"},
-        {true, true, 1, "\r\nUnprintable error in ZANK (error trap)\r\n"},
-        {true, false, 0, "\r\nUnprintable error in ZANK (error trap)\r\n"},
-        {true, false, 256, "\r\nUnprintable error in ZANK (error trap)\r\n"},
+        {true, Fault::DiskFull, "\r\nDisk full in ZANK (error trap)\r\n"},
+        {true, 1, "\r\nUnprintable error in ZANK (error trap)\r\n"},
+        {false, 0, "\r\nUnprintable error in ZANK (error trap)\r\n"},
+        {false, 256, "\r\nUnprintable error in ZANK (error trap)\r\n"},
     };
     for (const Case& Each : Cases) {
         RunState Fresh;
-        Fresh.Trap.Installed = Each.Installed;
         Fresh.Trap.Busy = Each.Busy;
         EXPECT_EQ(EndStatusOf([&] { ErrorTrap(Fresh, Each.Code); }), 255) << Each.Code;
         EXPECT_EQ(testing::TakeStreamOutput(), Each.Console) << Each.Code;

@@ -1,8 +1,10 @@
 #include "app/usage_screen.hpp"
 
+#include "app/run.hpp"
+
 #include <gtest/gtest.h>
 
-#include "app/keys_and_clock.hpp"
+#include "console/clock.hpp"
 #include "console/console.hpp"
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
@@ -52,7 +54,7 @@ class UsageTest : public ::testing::Test {
 
 TEST_F(UsageTest, RowsAndPromptByteForByte) {
     Clock.KeyAtReading = 2;
-    ShowUsage();
+    ShowUsage(WaitSeconds);
     EXPECT_EQ(testing::TakeStreamOutput(), Text(UsageRows) + Prompt);
 }
 
@@ -65,7 +67,7 @@ TEST(UsageRows, NoneIsLongerThanARow) {
 
 TEST_F(UsageTest, WithNoKeyTheWaitEndsAtTheDeadline) {
     Clock.Now = 100;
-    ShowUsage();
+    ShowUsage(WaitSeconds);
     // One reading for the deadline (100), then the wait tests at 101 to 110.
     EXPECT_EQ(Clock.Readings, 11);
 }
@@ -74,14 +76,14 @@ TEST_F(UsageTest, KeysTypedAheadAreDiscardedAndDoNotEndTheWait) {
     testing::QueueKey("a");
     testing::QueueKey("\x1bOP"); // F1
     testing::QueueKey("\r");
-    ShowUsage();
+    ShowUsage(WaitSeconds);
     EXPECT_EQ(Clock.Readings, 11);
     EXPECT_EQ(PollKey(), "");
 }
 
 TEST_F(UsageTest, AKeyEndsTheWaitAndIsConsumed) {
     Clock.KeyAtReading = 4;
-    ShowUsage();
+    ShowUsage(WaitSeconds);
     EXPECT_EQ(Clock.Readings, 4);
     EXPECT_EQ(PollKey(), "");
 }
@@ -89,7 +91,7 @@ TEST_F(UsageTest, AKeyEndsTheWaitAndIsConsumed) {
 TEST_F(UsageTest, AKeyWithoutACharacterEndsTheWaitInOnePoll) {
     Clock.Key = "\x1bOP"; // F1
     Clock.KeyAtReading = 3;
-    ShowUsage();
+    ShowUsage(WaitSeconds);
     EXPECT_EQ(Clock.Readings, 3);
     EXPECT_EQ(PollKey(), "");
 }
@@ -97,7 +99,7 @@ TEST_F(UsageTest, AKeyWithoutACharacterEndsTheWaitInOnePoll) {
 TEST_F(UsageTest, AKeyPressedAsTheTimeRunsOutStaysWaiting) {
     Clock.Now = 100;
     Clock.KeyAtReading = 11; // the reading of 110
-    ShowUsage();
+    ShowUsage(WaitSeconds);
     EXPECT_EQ(Clock.Readings, 11);
     EXPECT_EQ(PollKey(), "k");
 }
@@ -112,7 +114,7 @@ TEST_F(UsageTest, AWaitAcrossMidnightStillEnds) {
     for (const Case& Each : Cases) {
         Clock = ScriptedClock{};
         Clock.Now = Each.Start;
-        ShowUsage();
+        ShowUsage(WaitSeconds);
         EXPECT_EQ(Clock.Readings, Each.Readings) << Each.Start;
     }
 }
@@ -120,7 +122,7 @@ TEST_F(UsageTest, AWaitAcrossMidnightStillEnds) {
 TEST_F(UsageTest, TheEndOfRedirectedInputEndsTheRunBeforeThePrompt) {
     testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
     testing::QueueInput("typed ahead");
-    EXPECT_EQ(testing::EndStatusOf([] { ShowUsage(); }), 0);
+    EXPECT_EQ(testing::EndStatusOf([] { ShowUsage(WaitSeconds); }), 0);
     EXPECT_EQ(testing::TakeStreamOutput(), UsageRows);
 }
 

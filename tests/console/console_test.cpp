@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "console/stream_output.hpp"
 #include "console/window.hpp"
 #include "support/console_texts.hpp"
 #include "support/raised.hpp"
@@ -69,7 +70,7 @@ TEST_F(ScreenModel, FitRuleAtColumn75) {
     Print("ABCDEF");
     EXPECT_EQ(Row(5), Text(74, ' ') + "ABCDEF");
     EXPECT_EQ(Window.Row, 5);
-    EXPECT_EQ(Window.Column, PastEnd) << "past the end of the row";
+    EXPECT_EQ(Window.Column, ScreenWidth + 1) << "past the end of the row";
 
     GoTo(5, 75);
     Print("1234567");
@@ -91,7 +92,7 @@ TEST_F(ScreenModel, LongTextStartsAtColumnOneAndWraps) {
 TEST_F(ScreenModel, FullRowThenColumnOneOrALineEnd) {
     GoTo(5, 1);
     Print(Letters(80));
-    EXPECT_EQ(Window.Column, PastEnd);
+    EXPECT_EQ(Window.Column, ScreenWidth + 1);
     EXPECT_EQ(Window.Row, 5);
     Window.Column = 1;
     Print("x");
@@ -209,9 +210,10 @@ TEST(WindowModel, StartsWhereTheCursorStoodAndKeepsToItsRows) {
         int Row, Column, Scrolls;
     };
     const Case Starts[] = {
-        {25, 1, 1, 1, 1, 0},   {25, 12, 7, 12, 7, 0},       {25, 24, 1, 24, 1, 0},
-        {25, 25, 1, 24, 1, 1}, {40, 40, 3, 39, 3, 1},       {40, 25, 1, 25, 1, 0},
-        {25, 99, 1, 24, 1, 1}, {25, 5, 100, 5, PastEnd, 0},
+        {25, 1, 1, 1, 1, 0},   {25, 12, 7, 12, 7, 0},
+        {25, 24, 1, 24, 1, 0}, {25, 25, 1, 24, 1, 1},
+        {40, 40, 3, 39, 3, 1}, {40, 25, 1, 25, 1, 0},
+        {25, 99, 1, 24, 1, 1}, {25, 5, 100, 5, ScreenWidth + 1, 0},
     };
     for (const Case& Each : Starts) {
         ConsoleWindow Window;
@@ -420,13 +422,11 @@ TEST(VirtualKeys, QueuedKeysAndTheEndOfRedirectedInput) {
     testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream);
     testing::QueueInput("xy");
     EXPECT_EQ(PollKey(), "x");
+    EXPECT_FALSE(KeyInputEnded());
     EXPECT_EQ(PollKey(), "y");
-    try {
-        PollKey();
-        ADD_FAILURE() << "input has ended";
-    } catch (const ProcessEnd& End) {
-        EXPECT_EQ(End.Status, 0);
-    }
+    EXPECT_EQ(PollKey(), "") << "input has ended";
+    EXPECT_TRUE(KeyInputEnded());
+    EXPECT_EQ(PollKey(), "");
 }
 
 TEST(Clock, TimeOfDayInHundredthsAndSinglePrecision) {

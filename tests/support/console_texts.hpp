@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "services/run_tables.hpp"
+#include "tables/run_tables.hpp"
 #include "support/process.hpp"
 
 namespace zank::testing {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "services/run_tables.hpp"
+#include "tables/run_tables.hpp"
 #include "support/virtual_console.hpp"
 
 namespace zank::testing {

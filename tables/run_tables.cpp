@@ -1,4 +1,4 @@
-#include "services/run_tables.hpp"
+#include "tables/run_tables.hpp"
 
 #include <new>
 
