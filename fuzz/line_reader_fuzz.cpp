@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "services/files.hpp"
+#include "services/line_reader.hpp"
 #include "support.hpp"
+#include "support/tag_lines.hpp"
 
 namespace zank::fuzzing {
 namespace {
+
+using testing::AddLinesBeforeBlockEdge;
+using testing::NextLine;
 
 constexpr int LineChannel = 1;
 
@@ -20,23 +25,13 @@ struct TagFile {
     bool TextAfterMark = false;
 };
 
-// Lines of plain bytes, each ended by a LF, Length bytes in all.
-void AddPlainLines(TagFile& File, std::size_t Length) {
-    for (std::size_t Left = Length; Left > 0;) {
-        const std::size_t Size = Left < 1000 ? Left : 1000;
-        File.Lines.push_back(Text(Size - 1, 'p'));
-        File.Bytes += File.Lines.back() + "\n";
-        Left -= Size;
-    }
-}
-
 // The input as the tag file; one of odd length stands behind plain lines that make its middle
 // byte the first of the reader's second block, so that every line rule meets a block's edge.
 TagFile TagFileOf(TextView Input) {
     TagFile File;
     const std::size_t Before = Input.size() / 2;
     if (Input.size() % 2 == 1 && Before < InputBlockSize)
-        AddPlainLines(File, InputBlockSize - Before);
+        AddLinesBeforeBlockEdge(File.Bytes, File.Lines, Before);
     for (Text& Line : ExpectedLines(Input, SIZE_MAX))
         File.Lines.push_back(std::move(Line));
     File.Bytes += Input;
@@ -48,16 +43,16 @@ void ReadEveryLine(const TagFile& File) {
     for (const Text& Line : File.Lines) {
         Check(!AtEnd(LineChannel), "AtEnd is true before the last line");
         if (Line.size() > MaxTextLength) {
-            Check(CodeOf([] { ReadLine(LineChannel); }) == Fault::IllegalFunctionCall,
+            Check(CodeOf([] { NextLine(LineChannel); }) == Fault::IllegalFunctionCall,
                   "a line over the text limit does not raise IllegalFunctionCall");
             return;
         }
-        Check(ReadLine(LineChannel) == Line, "ReadLine gave another line");
+        Check(NextLine(LineChannel) == Line, "ReadLine gave another line");
     }
     Check(AtEnd(LineChannel), "AtEnd is false after the last line");
     Check(TextAfterMark(LineChannel) == File.TextAfterMark,
           "TextAfterMark tells text after the byte 26 from padding wrongly");
-    Check(CodeOf([] { ReadLine(LineChannel); }) == Fault::InputPastEndOfFile,
+    Check(CodeOf([] { NextLine(LineChannel); }) == Fault::InputPastEndOfFile,
           "ReadLine after the end does not raise InputPastEndOfFile");
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "services/files.hpp"
+#include "services/line_reader.hpp"
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>

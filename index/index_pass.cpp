@@ -50,7 +50,8 @@ void IndexTagFile(RunTables& Tables, TextView InputName) {
 }
 
 SortKey SortKeyOf(TextView Line) {
-    const TextView Key = Line.substr(0, 4) == "... " ? Line.substr(4, 5) : Line.substr(0, 5);
+    const TextView Key =
+        BeginsWithPrefixMark(Line) ? Line.substr(PrefixMark.size(), 5) : Line.substr(0, 5);
     SortKey Stored;
     for (std::size_t At = 0; At < Stored.Bytes.size(); ++At)
         Stored.Bytes[At] = At < Key.size()

@@ -1,20 +1,19 @@
 #include "services/files.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
-#include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "services/file_channel.hpp"
 #include "services/file_names.hpp"
+#include "services/line_reader.hpp"
 #include "services/system_calls.hpp"
-#include "services/word_bytes.hpp"
 
 namespace zank {
 
@@ -23,27 +22,10 @@ namespace {
 constexpr int StandardDescriptors = 3; // 0, 1 and 2
 constexpr int UnsafeStartStatus = 255;
 
-constexpr int BlockSize = 512; // of the output file: what reaches it shows on the console
-constexpr int NoByte = -1;
-constexpr int LineFeed = 10;
-constexpr int CarriageReturn = 13;
-constexpr int EndOfFileMark = 26;
-
-struct FileChannel {
-    bool Open = false;
-    FileMode Mode = FileMode::LineInput;
-    Text Name;
-    int Handle = -1;
-    FileIdentity Identity;
-    bool Regular = false;
-    std::vector<char> Buffer; // InputBlockSize bytes for line input, BlockSize for output
-    int PendingCount = 0;     // line output: bytes not yet given to the system
-    int Count = 0;            // line input: bytes the buffer holds
-    int Index = 0;            // line input: the next byte to hand out
-    bool MoreData = false;
-    bool TextAfterMark = false; // line input: the byte 26 that ended the file left text out
-    bool TruncationPending = false;
-};
+// Output goes to its file in whole blocks of this size, the buffer of a line-output channel:
+// the old content of the file disappears at the first flush, and a run that a signal ends
+// leaves whole blocks behind.
+constexpr int BlockSize = 512;
 
 std::array<FileChannel, HighestChannel + 1> Channels;
 
@@ -87,22 +69,6 @@ ErrorCode CreationRefusal(int Reason, FileMode Mode) {
     return OpenRefusal(Reason, Mode);
 }
 
-ErrorCode TransferFault(int Reason) {
-    switch (Reason) {
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-        return Fault::DiskFull;
-    case EROFS:
-        return Fault::PermissionDenied;
-    case EACCES:
-    case EPERM:
-        return Fault::PathFileAccessError;
-    default:
-        return Fault::DeviceIOError;
-    }
-}
-
 // ---- Start -----------------------------------------------------------------------------
 
 // A standard descriptor left closed would be the number of the next file opened, and the
@@ -115,12 +81,6 @@ void FillStandardDescriptors() {
         if (open("/dev/null", O_RDWR) != Descriptor)
             _exit(UnsafeStartStatus);
     }
-}
-
-// Ignored, the signal leaves the write that crosses the limit to fail with EFBIG, which is
-// reported as a full disk.
-void IgnoreFileSizeSignal() {
-    SetHandler(SIGXFSZ, SIG_IGN);
 }
 
 // ---- Opening ---------------------------------------------------------------------------
@@ -191,38 +151,54 @@ int OpenOrCreate(const Text& Canonical, FileMode Mode) {
     Raise(OpenRefusal(errno, Mode));
 }
 
-// Two runs that wrote one output file at once would mix their records in it: a regular output
-// file is locked while its channel is open, and a run that finds it locked is refused before
-// it could empty the file. On a file system that keeps no locks the file is written without.
-ErrorCode LockRefusal(int Handle, const struct stat& Status) {
-    if (!S_ISREG(Status.st_mode))
-        return 0;
-    const int Locked = RetryInterrupted([&] { return flock(Handle, LOCK_EX | LOCK_NB); });
-    return Locked != 0 && errno == EWOULDBLOCK ? Fault::FileAlreadyOpen : 0;
+// Closes the handle of a file that was opened but may not be used, and raises Refusal.
+[[noreturn]] void Refuse(int Handle, ErrorCode Refusal) {
+    close(Handle);
+    Raise(Refusal);
 }
 
-// Why the file that was actually opened may not be used, or 0. An output file is locked and a
-// file for reading becomes blocking here.
-ErrorCode RefusalOfOpened(int Handle, FileMode Mode, struct stat& Status) {
-    if (fstat(Handle, &Status) != 0)
-        return Fault::DeviceIOError;
+// Why the file that was actually opened may not be used in Mode, or 0.
+ErrorCode RefusalOfOpened(const struct stat& Status, FileMode Mode) {
     if (Mode == FileMode::LineInput && !S_ISREG(Status.st_mode))
         return Fault::PathFileAccessError;
     if (IsFileInUse({Status.st_dev, Status.st_ino}, Mode, OpenChannelNames()))
         return Fault::FileAlreadyOpen;
-    if (Mode == FileMode::LineOutput)
-        return LockRefusal(Handle, Status);
-    const int Flags = fcntl(Handle, F_GETFL);
-    return Flags >= 0 && fcntl(Handle, F_SETFL, Flags & ~O_NONBLOCK) == 0 ? 0
-                                                                          : Fault::DeviceIOError;
+    return 0;
 }
 
-struct stat CheckOpenedFile(int Handle, FileMode Mode) {
+// Two runs that wrote one output file at once would mix their records in it: a regular output
+// file is locked, exclusively, while its channel is open, and a run that finds it locked is
+// refused before it could empty the file. On a file system that keeps no locks the file is
+// written without.
+void LockOutputFile(int Handle, const struct stat& Status) {
+    if (!S_ISREG(Status.st_mode))
+        return;
+    const int Locked = RetryInterrupted([&] { return flock(Handle, LOCK_EX | LOCK_NB); });
+    if (Locked != 0 && errno == EWOULDBLOCK)
+        Refuse(Handle, Fault::FileAlreadyOpen);
+}
+
+// A file for reading was opened non-blocking (AccessFlags); once it proves regular it reads
+// as any other.
+void MakeBlocking(int Handle) {
+    const int Flags = fcntl(Handle, F_GETFL);
+    if (Flags < 0 || fcntl(Handle, F_SETFL, Flags & ~O_NONBLOCK) != 0)
+        Refuse(Handle, Fault::DeviceIOError);
+}
+
+// Readies the file that was actually opened for its channel, or refuses it: it must be one
+// that may be used in Mode; an output file is then locked, and a file for reading made
+// blocking. Gives the file's status.
+struct stat ReadyOpenedFile(int Handle, FileMode Mode) {
     struct stat Status {};
-    if (const ErrorCode Refusal = RefusalOfOpened(Handle, Mode, Status); Refusal != 0) {
-        close(Handle);
-        Raise(Refusal);
-    }
+    if (fstat(Handle, &Status) != 0)
+        Refuse(Handle, Fault::DeviceIOError);
+    if (const ErrorCode Refusal = RefusalOfOpened(Status, Mode); Refusal != 0)
+        Refuse(Handle, Refusal);
+    if (Mode == FileMode::LineOutput)
+        LockOutputFile(Handle, Status);
+    else
+        MakeBlocking(Handle);
     return Status;
 }
 
@@ -248,179 +224,6 @@ int ReleaseChannel(FileChannel& File) {
     const int Handle = File.Handle;
     File = FileChannel{};
     return close(Handle) == 0 || errno == EINTR ? 0 : errno;
-}
-
-// ---- Line input ------------------------------------------------------------------------
-
-// One read of up to a block into the buffer; gives the bytes read, 0 at the end of the file.
-int ReadBlock(FileChannel& File) {
-    const ssize_t Got =
-        RetryInterrupted([&] { return read(File.Handle, File.Buffer.data(), File.Buffer.size()); });
-    if (Got < 0)
-        Raise(TransferFault(errno));
-    File.Count = static_cast<int>(Got);
-    File.Index = 0;
-    return File.Count;
-}
-
-bool Refill(FileChannel& File) {
-    File.MoreData = ReadBlock(File) > 0;
-    return File.MoreData;
-}
-
-// What a DOS editor pads a file with after its byte 26.
-bool IsPadding(unsigned char Byte) {
-    return Byte == 0 || Byte == LineFeed || Byte == CarriageReturn || Byte == EndOfFileMark;
-}
-
-// Whether a byte other than padding stands among the MarkLookAhead bytes after the mark at
-// the buffer's Index. Nothing is read from the buffer after the mark, so the bytes after it
-// may take its place.
-bool TextFollowsMark(FileChannel& File) {
-    std::size_t Left = MarkLookAhead;
-    for (int From = File.Index + 1;; From = 0) {
-        const std::size_t Held = std::min(static_cast<std::size_t>(File.Count - From), Left);
-        const char* const Bytes = File.Buffer.data() + From;
-        if (!std::all_of(Bytes, Bytes + Held, IsPadding))
-            return true;
-        Left -= Held;
-        if (Left == 0 || ReadBlock(File) == 0)
-            return false;
-    }
-}
-
-// The next byte without taking it; NoByte at the end of the file or at the mark, which
-// ends the file for good.
-int PeekByte(FileChannel& File) {
-    if (!File.MoreData)
-        return NoByte;
-    if (File.Index == File.Count && !Refill(File))
-        return NoByte;
-    const unsigned char Byte = File.Buffer[File.Index];
-    if (Byte == EndOfFileMark) {
-        File.MoreData = false;
-        File.TextAfterMark = TextFollowsMark(File);
-        return NoByte;
-    }
-    return Byte;
-}
-
-bool IsLineRuleByte(unsigned char Byte) {
-    return Byte <= EndOfFileMark &&
-           (Byte == 0 || Byte == LineFeed || Byte == CarriageReturn || Byte == EndOfFileMark);
-}
-
-// The length of the run of bytes at Data, at most Size, that no line rule touches; words
-// without a byte of 26 or below, as every byte that a line rule touches is, are passed over
-// whole.
-std::size_t PlainLength(const char* Data, std::size_t Size) {
-    std::size_t Length = 0;
-    for (; Length + sizeof(std::uint64_t) <= Size; Length += sizeof(std::uint64_t))
-        if (HasByteBelow(LoadWord(Data + Length), EndOfFileMark + 1))
-            break;
-    while (Length < Size && !IsLineRuleByte(Data[Length]))
-        ++Length;
-    return Length;
-}
-
-// The length of the run of bytes 0 at Data, at most Size, taken eight bytes at a time.
-std::size_t ZeroLength(const char* Data, std::size_t Size) {
-    std::size_t Length = 0;
-    while (Length + sizeof(std::uint64_t) <= Size && LoadWord(Data + Length) == 0)
-        Length += sizeof(std::uint64_t);
-    while (Length < Size && Data[Length] == 0)
-        ++Length;
-    return Length;
-}
-
-// A line that lies whole in the buffer, ended by its line end and without a byte 0 or 26, is
-// taken at once: the common case. False leaves the buffer as it was.
-bool TakeWholeLine(FileChannel& File, Text& Line) {
-    const char* const At = File.Buffer.data() + File.Index;
-    const std::size_t Held = static_cast<std::size_t>(File.Count - File.Index);
-    const std::size_t Length = PlainLength(At, Held);
-    if (Length >= Held || Length > MaxTextLength)
-        return false;
-    std::size_t LineEnd = 1;
-    if (At[Length] == CarriageReturn) {
-        if (Length + 1 == Held)
-            return false; // its LF may open the next block
-        LineEnd = At[Length + 1] == LineFeed ? 2 : 1;
-    } else if (At[Length] != LineFeed) {
-        return false;
-    }
-    Line.assign(At, Length);
-    File.Index += static_cast<int>(Length + LineEnd);
-    return true;
-}
-
-struct BufferedBytes {
-    FileChannel& File;
-
-    // Takes the plain bytes that the buffer already holds.
-    TextView TakePlain() {
-        if (!File.MoreData)
-            return {};
-        const char* At = File.Buffer.data() + File.Index;
-        const std::size_t Length = PlainLength(At, File.Count - File.Index);
-        File.Index += static_cast<int>(Length);
-        return {At, Length};
-    }
-
-    // Drops the bytes 0 that the buffer holds next: a file that is mostly bytes 0, such as a
-    // sparse file, goes by as fast as it can be read.
-    void DropZeros() {
-        if (File.MoreData)
-            File.Index += static_cast<int>(
-                ZeroLength(File.Buffer.data() + File.Index, File.Count - File.Index));
-    }
-
-    int Take() {
-        const int Byte = PeekByte(File);
-        if (Byte != NoByte)
-            ++File.Index;
-        return Byte;
-    }
-    void PutBack() { --File.Index; }
-};
-
-// ---- The line rules --------------------------------------------------------------------
-
-void StoreBytes(Text& Stored, TextView Bytes) {
-    if (Stored.size() + Bytes.size() > MaxTextLength)
-        Raise(Fault::IllegalFunctionCall);
-    Stored += Bytes;
-}
-
-void TakeLineFeed(BufferedBytes& Bytes) {
-    const int Next = Bytes.Take();
-    if (Next != LineFeed && Next != NoByte)
-        Bytes.PutBack();
-}
-
-// Reads one line into Stored. A CR LF, a CR alone or a LF alone ends the line; bytes 0 are
-// dropped; the end of the bytes ends the line.
-void ScanLine(BufferedBytes& Bytes, Text& Stored) {
-    for (;;) {
-        const TextView Plain = Bytes.TakePlain();
-        if (!Plain.empty()) {
-            StoreBytes(Stored, Plain);
-            continue;
-        }
-        const int Byte = Bytes.Take();
-        if (Byte == NoByte || Byte == LineFeed)
-            return;
-        if (Byte == CarriageReturn) {
-            TakeLineFeed(Bytes);
-            return;
-        }
-        if (Byte == 0) {
-            Bytes.DropZeros();
-            continue;
-        }
-        const char Character = static_cast<char>(Byte);
-        StoreBytes(Stored, TextView(&Character, 1));
-    }
 }
 
 // ---- Line output -----------------------------------------------------------------------
@@ -494,7 +297,6 @@ void CloseChannel(FileChannel& File) {
 
 void StartFiles() {
     FillStandardDescriptors();
-    IgnoreFileSizeSignal();
 }
 
 void OpenFile(TextView Name, int Channel, FileMode Mode) {
@@ -508,7 +310,7 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
     RefuseSameFile(Canonical, Mode, OpenChannelNames());
     std::vector<char> Buffer = ChannelBuffer(Mode);
     const int Handle = OpenOrCreate(Canonical, Mode);
-    const struct stat Identity = CheckOpenedFile(Handle, Mode);
+    const struct stat Identity = ReadyOpenedFile(Handle, Mode);
     FileChannel& File = Channels[Channel];
     File = FileChannel{};
     File.Buffer = std::move(Buffer);
@@ -538,23 +340,11 @@ void ReadLine(int Channel, Text& Line) {
     FileChannel& File = OpenChannel(Channel);
     if (File.Mode == FileMode::LineOutput)
         Raise(Fault::InputPastEndOfFile);
-    if (PeekByte(File) == NoByte)
-        Raise(Fault::InputPastEndOfFile);
-    if (TakeWholeLine(File, Line))
-        return;
-    BufferedBytes Bytes{File};
-    Line.clear();
-    ScanLine(Bytes, Line);
-}
-
-Text ReadLine(int Channel) {
-    Text Line;
-    ReadLine(Channel, Line);
-    return Line;
+    ReadLineOf(File, Line);
 }
 
 bool AtEnd(int Channel) {
-    return PeekByte(ChannelFor(Channel, FileMode::LineInput)) == NoByte;
+    return AtEndOf(ChannelFor(Channel, FileMode::LineInput));
 }
 
 bool TextAfterMark(int Channel) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <initializer_list>
 
 #include "services/file_names.hpp"
@@ -10,17 +8,11 @@
 namespace zank {
 
 constexpr int HighestChannel = 255;
-// A file for line input is read in blocks of this size.
-constexpr std::size_t InputBlockSize = 1 << 16;
-// How far past the byte 26 that ends a file TextAfterMark looks.
-constexpr std::size_t MarkLookAhead = 1 << 16;
-
-// ---- What the run itself uses ----
 
 // Readies the process for its files before the console starts and before any file is
 // opened: the files never take the standard descriptors (each of 0, 1 and 2 that is closed
-// is opened on /dev/null), and a write beyond the file size limit fails instead of ending
-// the process. When /dev/null cannot be opened the process ends at once with status 255.
+// is opened on /dev/null). When /dev/null cannot be opened the process ends at once with
+// status 255.
 void StartFiles();
 
 // Binds Channel to the named file. The name is as the user typed it.
@@ -29,16 +21,13 @@ void OpenFile(TextView Name, int Channel, FileMode Mode);
 void CloseFiles(std::initializer_list<int> Channels);
 // The next line, without its line end, into Line, whose storage is kept from line to line.
 void ReadLine(int Channel, Text& Line);
-// True when the channel has no further byte to hand out (end of file or the byte 26).
+// True when the channel has no further byte to hand out (end of file or the byte 26). Meeting
+// the mark, the line reader first reads on past it, once, for TextAfterMark.
 bool AtEnd(int Channel);
 // True when a byte 26 ended the channel's file and a byte other than 26, 0, CR and LF stands
-// among the MarkLookAhead bytes after it: text that the mark left out. Padding is no text.
+// among the bytes after it that the line reader looks at (MarkLookAhead): text that the mark
+// left out. Padding is no text.
 bool TextAfterMark(int Channel);
 void WriteLine(int Channel, TextView Line);
-
-// ---- The rest of the interface, which only the tests, fuzz targets and benchmarks use ----
-
-// ReadLine giving the line as a new text.
-Text ReadLine(int Channel);
 
 } // namespace zank

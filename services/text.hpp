@@ -48,11 +48,15 @@ template <int Width> void SwapFixed(FixedText<Width>& f, FixedText<Width>& g) {
 constexpr int NumberTextRoom = 11;
 char* WriteNumberText(int v, char* End);
 
-// ---- The rest of the interface, which only the tests, fuzz targets and benchmarks use ----
+// The four bytes at the very start of a line that move its key from bytes 1-5 to bytes 5-9, and
+// what is compared after the key from byte 6 to byte 10.
+constexpr TextView PrefixMark = "... ";
 
-inline void SwapValues(std::int32_t& x, std::int32_t& y) {
-    std::swap(x, y);
+inline bool BeginsWithPrefixMark(TextView Line) {
+    return Line.starts_with(PrefixMark);
 }
+
+// ---- Kept as the text service's interface, though only tests, fuzz and benchmarks use it ----
 
 Text NumberText(int v);
 int TextLength(TextView s);

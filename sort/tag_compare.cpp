@@ -10,10 +10,6 @@ namespace {
 
 constexpr std::size_t WordSize = sizeof(std::uint64_t);
 
-bool BeginsWithPrefixMark(TextView Line) {
-    return Line.size() >= 4 && Line[0] == '.' && Line[1] == '.' && Line[2] == '.' && Line[3] == ' ';
-}
-
 // What follows the key: from byte 10 behind a leading "... ", else from byte 6.
 TextView Remainder(TextView Line) {
     const std::size_t Start = BeginsWithPrefixMark(Line) ? 9 : 5;

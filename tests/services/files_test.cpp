@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "services/line_reader.hpp"
 #include "support/process.hpp"
 #include "support/raised.hpp"
+#include "support/tag_lines.hpp"
 
 namespace zank {
 namespace {
@@ -20,6 +22,7 @@ using testing::ReadFile;
 using testing::WriteFile;
 
 using testing::CodeOf;
+using testing::NextLine;
 
 // Works in a fresh directory that is also the current one; every channel is closed after.
 class FilesTest : public ::testing::Test {
@@ -44,12 +47,7 @@ struct LineCase {
 LineCase AtBlockEdge(const char* Label, std::size_t Before, const Text& Tail,
                      const std::vector<Text>& Lines) {
     LineCase Case{Label, "", {}};
-    for (std::size_t Left = InputBlockSize - Before; Left > 0;) {
-        const std::size_t Length = Left < 1000 ? Left : 1000;
-        Case.Bytes += Text(Length - 1, 'p') + "\n";
-        Case.Lines.push_back(Text(Length - 1, 'p'));
-        Left -= Length;
-    }
+    testing::AddLinesBeforeBlockEdge(Case.Bytes, Case.Lines, Before);
     Case.Bytes += Tail;
     Case.Lines.insert(Case.Lines.end(), Lines.begin(), Lines.end());
     return Case;
@@ -128,9 +126,9 @@ TEST_F(FilesTest, ReadLineFollowsTheLineRules) {
         OpenFile("tags.txt", 1, FileMode::LineInput);
         std::vector<Text> Lines;
         while (!AtEnd(1))
-            Lines.push_back(ReadLine(1));
+            Lines.push_back(NextLine(1));
         EXPECT_EQ(Lines, Each.Lines) << Each.Label;
-        EXPECT_EQ(CodeOf([] { ReadLine(1); }), Fault::InputPastEndOfFile) << Each.Label;
+        EXPECT_EQ(CodeOf([] { NextLine(1); }), Fault::InputPastEndOfFile) << Each.Label;
         CloseFiles({1});
     }
 }
@@ -164,7 +162,7 @@ TEST_F(FilesTest, EveryLineRuleByteAtEveryPlace) {
             OpenFile("tags.txt", 1, FileMode::LineInput);
             std::vector<Text> Lines;
             while (!AtEnd(1))
-                Lines.push_back(ReadLine(1));
+                Lines.push_back(NextLine(1));
             CloseFiles({1});
             EXPECT_EQ(Lines, Each.Lines) << "byte " << int(Each.Byte) << " at " << At;
         }
@@ -207,10 +205,10 @@ TEST_F(FilesTest, TextAfterTheMarkIsToldFromPadding) {
         WriteFile(Path("tags.txt"), Each.Bytes);
         OpenFile("tags.txt", 1, FileMode::LineInput);
         while (!AtEnd(1))
-            ReadLine(1);
+            NextLine(1);
         EXPECT_EQ(TextAfterMark(1), Each.LeftOut) << Each.Label;
         EXPECT_TRUE(AtEnd(1)) << Each.Label;
-        EXPECT_EQ(CodeOf([] { ReadLine(1); }), Fault::InputPastEndOfFile) << Each.Label;
+        EXPECT_EQ(CodeOf([] { NextLine(1); }), Fault::InputPastEndOfFile) << Each.Label;
         CloseFiles({1});
     }
 }
@@ -218,8 +216,8 @@ TEST_F(FilesTest, TextAfterTheMarkIsToldFromPadding) {
 TEST_F(FilesTest, LinesUpToTheLongestTextAreRead) {
     WriteFile(Path("tags.txt"), Text(MaxTextLength, 'a') + "\r\n" + Text(MaxTextLength + 1, 'b'));
     OpenFile("tags.txt", 1, FileMode::LineInput);
-    EXPECT_EQ(ReadLine(1).size(), static_cast<std::size_t>(MaxTextLength));
-    EXPECT_EQ(CodeOf([] { ReadLine(1); }), Fault::IllegalFunctionCall);
+    EXPECT_EQ(NextLine(1).size(), static_cast<std::size_t>(MaxTextLength));
+    EXPECT_EQ(CodeOf([] { NextLine(1); }), Fault::IllegalFunctionCall);
 }
 
 TEST_F(FilesTest, WriteLineAddsTheBytesUnchangedAndCrLf) {
@@ -263,7 +261,7 @@ TEST_F(FilesTest, ANameIsOpenedInItsCanonicalForm) {
     std::filesystem::create_directory(Path("sub"));
     WriteFile(Path("sub/tags.txt"), "in sub\r\n");
     OpenFile("sub\\tags.txt", 1, FileMode::LineInput);
-    EXPECT_EQ(ReadLine(1), "in sub");
+    EXPECT_EQ(NextLine(1), "in sub");
 }
 
 TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
@@ -329,10 +327,10 @@ TEST_F(FilesTest, ChannelNumbersAndModesAreChecked) {
         ErrorCode Code;
     };
     const Case Cases[] = {
-        {"ReadLine on output", [] { ReadLine(2); }, Fault::InputPastEndOfFile},
+        {"ReadLine on output", [] { NextLine(2); }, Fault::InputPastEndOfFile},
         {"WriteLine on input", [] { WriteLine(1, "x"); }, Fault::BadFileMode},
         {"AtEnd on output", [] { AtEnd(2); }, Fault::BadFileMode},
-        {"ReadLine on a closed channel", [] { ReadLine(4); }, Fault::BadFileNameOrNumber},
+        {"ReadLine on a closed channel", [] { NextLine(4); }, Fault::BadFileNameOrNumber},
         {"AtEnd on channel 0", [] { AtEnd(0); }, Fault::BadFileNameOrNumber},
         {"WriteLine on channel 300", [] { WriteLine(300, "x"); }, Fault::BadFileNameOrNumber},
     };

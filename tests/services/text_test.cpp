@@ -103,10 +103,6 @@ TEST(FixedText, StoresCutOrBlankFilled) {
     SwapFixed(Key, Other);
     EXPECT_EQ(FromFixed(Key), "XYZ  ");
     EXPECT_EQ(FromFixed(Other), "AB   ");
-    std::int32_t x = 1, y = 2;
-    SwapValues(x, y);
-    EXPECT_EQ(x, 2);
-    EXPECT_EQ(y, 1);
 }
 
 } // namespace
