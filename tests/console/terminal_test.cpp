@@ -250,7 +250,7 @@ TEST_F(TerminalBackend, TheWayOutResetsTheScrollRegionOnce) {
     Sent();
     FlushConsole();
     const std::string Out = Sent();
-    EXPECT_EQ(Out.find("\x1b[r"), Out.rfind("\x1b[r")) << ::testing::PrintToString(Out);
+    EXPECT_EQ(testing::Occurrences(Out, "\x1b[r"), 1) << ::testing::PrintToString(Out);
     FlushConsole();
     EXPECT_EQ(Sent(), "");
 }
