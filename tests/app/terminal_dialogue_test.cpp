@@ -60,13 +60,9 @@ TEST_P(LateAnswer, NeverReachesTheShellNorEndsTheWait) {
     Terminal.Answers = Terminal.AnswersAttributes = GetParam() >= 0;
     Terminal.AnswerDelayMs = GetParam() < 0 ? 0 : GetParam();
     PtySession Session({"-?"}, Dir.Path, "", Terminal);
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
+    const auto [Run, Screen] = FinishRun(Session);
     EXPECT_TRUE(Reports(Run.Output, 10)) << Run.Output;
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
     EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "");
-    const ScreenImage Screen = InterpretTerminal(Run.Output, Terminal.StartRow, Terminal.Rows);
-    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
     EXPECT_EQ(Screen.PositionRequests, 1);
     const bool InTime = GetParam() >= 0 && GetParam() < 400;
     EXPECT_EQ(Screen.RowText(Terminal.StartRow + 1) == BannerRows[1], InTime)
@@ -108,11 +104,9 @@ TEST(TypedKeys, TypedAheadStayInTheQueueUntouched) {
     Session.SendKeys("echo first \x16\x03\r");
     ASSERT_EQ(write(Gate[1], "g", 1), 1);
     close(Gate[1]);
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
+    const PtyOutcome Run = FinishRun(Session, {.Mode = Quiet}).Outcome;
     EXPECT_EQ(Session.PositionRequests, 0) << "keys waited: the terminal is not asked";
     EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo first \x03\n");
-    EXPECT_TRUE(SameMode(Run.After, Quiet));
 }
 
 // A line typed while the answer is on its way is read with it, and given back at once: a line
@@ -136,10 +130,8 @@ TEST(TypedKeys, DuringTheAnswerAreGivenBackAtOnceAndInOrder) {
     while (read(Fifo, Block, sizeof Block) > 0) {
     }
     close(Fifo);
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
+    const PtyOutcome Run = FinishRun(Session).Outcome;
     EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo during\recho after\n");
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
     EXPECT_EQ(Run.Output.find("echo"), std::string::npos) << "not echoed";
 }
 
@@ -452,9 +444,7 @@ TEST(Help, IntoAPipeEndsAtOnceWithTheModeUntouched) {
         execl("/bin/sh", "sh", "-c", Command.c_str(), static_cast<char*>(nullptr));
         return 127;
     });
-    const PtyOutcome Run = Session.Finish(5000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    const PtyOutcome Run = FinishRun(Session, {.TimeoutMs = 5000}).Outcome;
     EXPECT_EQ(Session.PositionRequests, 0);
     EXPECT_NE(Run.Output.find(UsageRows.back()), std::string::npos) << Quoted(Run.Output);
     EXPECT_EQ(Run.Output.find(Prompt), std::string::npos);
@@ -473,7 +463,7 @@ TEST(StaleScreen, AFifoAsOutputShowsTheBannerBeforeAReaderOpensIt) {
     while (read(Fifo, Block, sizeof Block) > 0) {
     }
     close(Fifo);
-    EXPECT_EQ(Session.Finish(10000).Status, 0);
+    FinishRun(Session, {.TimeoutMs = 10000});
 }
 
 // ---- Narrow and plain terminals ----
@@ -491,10 +481,7 @@ TEST(NarrowTerminal, KeepsItsLastRowAndTheReportWhole) {
     Terminal.StartRow = 20;
     const std::string Before = "\x1b[2J\x1b[20;1Hrow 20 stays\x1b[20;1H";
     PtySession Session({"tags.txt", "out.txt"}, Dir.Path, "", Terminal);
-    const PtyOutcome Run = Session.Finish(10000);
-    EXPECT_EQ(Run.Status, 0);
-    const ScreenImage Screen = InterpretTerminal(Run.Output, 20, 20, 60);
-    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    const auto [Run, Screen] = FinishRun(Session, {.TimeoutMs = 10000});
     EXPECT_EQ(Screen.RowText(20), "") << "the last row is not written";
     EXPECT_EQ(Screen.Column, 1);
     EXPECT_LE(Screen.Row, 19);
@@ -521,10 +508,8 @@ TEST(PlainTerminal, GetsNoEscapeSequence) {
     PtyScreen Terminal;
     Terminal.Term = "dumb";
     PtySession Session({"tags.txt", "out.txt"}, Dir.Path, "", Terminal);
-    const PtyOutcome Run = Session.Finish(10000);
-    EXPECT_EQ(Run.Status, 0);
+    const PtyOutcome Run = FinishRun(Session, {.TimeoutMs = 10000}).Outcome;
     EXPECT_EQ(Run.Output.find('\x1b'), std::string::npos) << Quoted(Run.Output);
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
     // Line by line, each row as it was left: the report and the notice at the end, and the
     // prompt to come on a fresh line.
     std::string Ending = MaskedReportRow + "\n";
