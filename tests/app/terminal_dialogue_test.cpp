@@ -194,15 +194,15 @@ struct Job {
     }
 };
 
-// What the user, the shell and the test do while a job runs, one after another.
+// What the user, the shell and the test do while a job runs, one after another. A usage wait
+// started in the foreground has first shown its prompt and taken its keyboard mode.
 enum class Act {
-    AwaitPrompt,     // the usage screen's prompt is shown
     AwaitKeyMode,    // the usage wait's keyboard mode: keys one at a time, not echoed
     AwaitNoEcho,     // a sort run's mode: the keys typed are not echoed
-    AwaitShellMode,  // the terminal in the mode that the job found, the shell's
-    ExpectKeyMode,   // as AwaitKeyMode, at once
-    ExpectShellMode, // as AwaitShellMode, at once
-    Stop,            // Ctrl-Z at the terminal
+    ExpectKeyMode,   // the usage wait's keyboard mode, at once
+    ExpectShellMode, // the terminal in the mode that the job found, the shell's, at once
+    Stop,            // Ctrl-Z at the terminal; a shell, where there is one, has the terminal
+                     // back in its mode
     Foreground,      // fg
     Background,      // bg
     Pause,           // for Milliseconds
@@ -275,20 +275,18 @@ TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
     const auto KeyMode = [&] { return InKeyMode(*Session); };
     const auto NoEcho = [&] { return (Session->Mode().c_lflag & ECHO) == 0; };
     const auto ShellMode = [&] { return SameMode(Session->Mode(), Session->Before); };
+    if (!SortRun && Case.Start != Started::InTheBackground) {
+        ASSERT_TRUE(Session->WaitForOutput(Prompt));
+        ASSERT_TRUE(Awaits(KeyMode)) << "the usage wait's keyboard mode";
+    }
     std::size_t GoneOn = 0; // the output's length at the last fg
     for (const Step& Each : Case.Steps) {
         switch (Each.What) {
-        case Act::AwaitPrompt:
-            ASSERT_TRUE(Session->WaitForOutput(Prompt));
-            break;
         case Act::AwaitKeyMode:
             ASSERT_TRUE(Awaits(KeyMode)) << "the usage wait's keyboard mode";
             break;
         case Act::AwaitNoEcho:
             ASSERT_TRUE(Awaits(NoEcho)) << "the keys typed from the fg on are not echoed";
-            break;
-        case Act::AwaitShellMode:
-            ASSERT_TRUE(Awaits(ShellMode)) << "the shell's mode while the job is stopped";
             break;
         case Act::ExpectKeyMode:
             EXPECT_TRUE(KeyMode()) << "echo and line editing stay off";
@@ -298,6 +296,9 @@ TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
             break;
         case Act::Stop:
             Session->SendKeys("\x1a");
+            if (Case.Start != Started::Alone) {
+                ASSERT_TRUE(Awaits(ShellMode)) << "the shell's mode while the job is stopped";
+            }
             break;
         case Act::Foreground:
             Shell.Tell('f');
@@ -339,49 +340,30 @@ const JobCase JobCases[] = {
     {"AStopThatNobodyCarriesOut",
      {"-?"},
      Started::Alone,
-     {{Act::AwaitPrompt},
-      {Act::AwaitKeyMode},
-      {Act::Stop},
-      {Act::Pause, 300},
-      {Act::ExpectKeyMode}},
+     {{Act::Stop}, {Act::Pause, 300}, {Act::ExpectKeyMode}},
      Ending::ByKey},
     // Ctrl-Z during the usage wait, then fg: the shell gets the terminal in the mode it was
     // found in; going on, the wait is in its keyboard mode again and ends by a key.
     {"StoppedThenBroughtBack",
      {"-?"},
      Started::InTheForeground,
-     {{Act::AwaitPrompt},
-      {Act::AwaitKeyMode},
-      {Act::Stop},
-      {Act::AwaitShellMode},
-      {Act::Pause, 300},
-      {Act::Foreground},
-      {Act::AwaitKeyMode}},
+     {{Act::Stop}, {Act::Pause, 300}, {Act::Foreground}, {Act::AwaitKeyMode}},
      Ending::ByKey},
     // The same, stopped past the wait's deadline: going on, it ends at once.
     {"StoppedPastTheDeadline",
      {"-?"},
      Started::InTheForeground,
-     {{Act::AwaitPrompt},
-      {Act::AwaitKeyMode},
-      {Act::Stop},
-      {Act::AwaitShellMode},
-      {Act::Pause, 10'500},
-      {Act::Foreground}},
+     {{Act::Stop}, {Act::Pause, 10'500}, {Act::Foreground}},
      Ending::AtOnce},
     // Ctrl-Z, fg, Ctrl-Z, fg: each time the job goes on in its keyboard mode.
     {"StoppedAndBroughtBackTwice",
      {"-?"},
      Started::InTheForeground,
-     {{Act::AwaitPrompt},
-      {Act::AwaitKeyMode},
-      {Act::Stop},
-      {Act::AwaitShellMode},
+     {{Act::Stop},
       {Act::Pause, 200},
       {Act::Foreground},
       {Act::AwaitKeyMode},
       {Act::Stop},
-      {Act::AwaitShellMode},
       {Act::Pause, 200},
       {Act::Foreground},
       {Act::AwaitKeyMode}},
@@ -391,10 +373,7 @@ const JobCase JobCases[] = {
     {"StoppedSentToTheBackgroundThenBroughtBack",
      {"-?"},
      Started::InTheForeground,
-     {{Act::AwaitPrompt},
-      {Act::AwaitKeyMode},
-      {Act::Stop},
-      {Act::AwaitShellMode},
+     {{Act::Stop},
       {Act::Background},
       {Act::Pause, 500},
       {Act::ExpectShellMode},
