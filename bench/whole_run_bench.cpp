@@ -48,7 +48,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zank::testing::Launch;
 using zank::testing::ReadFile;
+using zank::testing::StartChild;
 using zank::testing::StatusOf;
 using zank::testing::TempDir;
 using zank::testing::WriteFile;
@@ -66,7 +68,7 @@ struct Command {
 struct OneRun {
     double WallSeconds = 0;
     double CpuSeconds = 0;
-    long PeakKilobytes = 0; // only when traced
+    long PeakKilobytes = 0; // VmHWM at the exit when traced, else the rusage figure
     long TerminalBytes = 0;
     int Status = -1;
 };
@@ -75,33 +77,27 @@ double Seconds(const timeval& Time) {
     return static_cast<double>(Time.tv_sec) + static_cast<double>(Time.tv_usec) / 1e6;
 }
 
-// The child's side: its streams, its directory, then the command.
+// The child's side: its streams (standard output and error together), its directory, then
+// the command. On the terminal, the terminal is all three.
 [[noreturn]] void BecomeCommand(const Command& Run, const std::string& Directory, bool Traced) {
-    if (chdir(Directory.c_str()) != 0)
-        _exit(127);
-    if (Run.Streams != Plumbing::OnTerminal) {
-        const int In = open("/dev/null", O_RDONLY);
-        const int Out = Run.Streams == Plumbing::ToNull
-                            ? open("/dev/null", O_WRONLY)
-                            : open(Run.OutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (In < 0 || Out < 0)
-            _exit(127);
-        dup2(In, 0);
-        dup2(Out, 1);
-        close(In);
-        close(Out);
+    Launch Child{Run.Words, Directory};
+    Child.InChild = [&] {
+        setenv("LC_ALL", "C", 1);
+        if (Run.Streams == Plumbing::OnTerminal)
+            setenv("TERM", "xterm", 1);
+        if (Traced)
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    };
+    if (Run.Streams == Plumbing::OnTerminal) {
+        Child.InputPath = "";
+        StartChild(Child, 1);
     }
-    setenv("LC_ALL", "C", 1);
-    if (Run.Streams == Plumbing::OnTerminal)
-        setenv("TERM", "xterm", 1);
-    if (Traced)
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    std::vector<char*> Argv;
-    for (const std::string& Word : Run.Words)
-        Argv.push_back(const_cast<char*>(Word.c_str()));
-    Argv.push_back(nullptr);
-    execvp(Argv[0], Argv.data());
-    _exit(127);
+    const int Out = Run.Streams == Plumbing::ToNull
+                        ? open("/dev/null", O_WRONLY)
+                        : open(Run.OutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (Out < 0)
+        _exit(127);
+    StartChild(Child, Out);
 }
 
 // VmHWM of a process, read while it stands at its exit: the peak of its own memory only.
@@ -204,7 +200,8 @@ OneRun RunOnce(const Command& Run, const std::string& Directory, bool Traced) {
     Result.WallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     Result.CpuSeconds = Seconds(State.Usage.ru_utime) + Seconds(State.Usage.ru_stime);
-    // Without leave to trace, the rusage figure stands in; it may count the bench's own pages.
+    // A run that is not traced, or that the system does not let be traced, has no VmHWM: the
+    // rusage figure stands in, and it counts the bench's pages that the child had at the fork.
     Result.PeakKilobytes = State.PeakKilobytes > 0 ? State.PeakKilobytes : State.Usage.ru_maxrss;
     Result.Status = State.Status;
     return Result;

@@ -18,6 +18,7 @@
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
+#include "support/pty_checks.hpp"
 
 namespace zank::testing {
 namespace {
@@ -115,6 +116,7 @@ TEST(EndingSignal, EverySignalThatEndsTheProgramRestoresTheTerminalMode) {
         for (const bool UsageWait : {false, true}) {
             const std::string Name = std::string(strsignal(Signal)) +
                                      (UsageWait ? " in the usage wait" : " during a run");
+            SCOPED_TRACE(Name);
             FifoRun Run;
             PtySession Session(UsageWait ? std::vector<std::string>{"-?"}
                                          : std::vector<std::string>{"tags.txt", "out.txt"},
@@ -125,9 +127,7 @@ TEST(EndingSignal, EverySignalThatEndsTheProgramRestoresTheTerminalMode) {
             })) << Name;
             std::this_thread::sleep_for(200ms);
             kill(Session.Child, Signal);
-            const PtyOutcome Outcome = Session.Finish(5000);
-            EXPECT_EQ(Outcome.Status, 128 + Signal) << Name;
-            EXPECT_TRUE(SameMode(Outcome.After, Outcome.Before)) << Name;
+            FinishRun(Session, {.Status = 128 + Signal, .TimeoutMs = 5000});
         }
     }
 }
@@ -156,17 +156,14 @@ TEST(EndingSignal, TerminationLeavesTheCursorOnAFreshRow) {
         },
         20000));
     kill(Session.Child, SIGTERM);
-    const PtyOutcome Outcome = Session.Finish(5000);
+    const ScreenImage Screen =
+        FinishRun(Session, {.Status = 128 + SIGTERM, .TimeoutMs = 5000}).Screen;
     close(Reader);
-    EXPECT_EQ(Outcome.Status, 128 + SIGTERM);
-    const ScreenImage Screen = InterpretTerminal(Outcome.Output);
-    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
     EXPECT_EQ(Screen.Column, 1);
     ASSERT_GT(Screen.Row, 1);
     EXPECT_EQ(Screen.RowText(Screen.Row), "");
     EXPECT_EQ(Screen.RowText(Screen.Row - 1).rfind("Now processing:", 0), 0u)
         << Screen.RowText(Screen.Row - 1);
-    EXPECT_TRUE(SameMode(Outcome.After, Outcome.Before));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
+#include "support/pty_checks.hpp"
 
 namespace zank::testing {
 namespace {
@@ -44,14 +45,12 @@ TEST(LongOptionRun, HelpAndVersionAsTheFirstWordAndOtherWordsAsFileNames) {
 TEST(LongOptionRun, HelpOnATerminalPrintsTheUsageTextAtOnce) {
     TempDir Dir;
     PtySession Session({"--help"}, Dir.Path);
-    const PtyOutcome Help = Session.Finish(5000);
-    EXPECT_EQ(Help.Status, 0);
-    EXPECT_TRUE(SameMode(Help.After, Help.Before));
+    const PtyOutcome Help = FinishRun(Session, {.TimeoutMs = 5000}).Outcome;
     EXPECT_EQ(Session.PositionRequests, 0);
     EXPECT_EQ(Help.Output.find(Prompt), std::string::npos);
     EXPECT_EQ(Help.Output.find("ZANK took "), std::string::npos);
     PtySession Usage({"-?"}, Dir.Path, "/dev/null");
-    EXPECT_EQ(Help.Output, Usage.Finish(5000).Output);
+    EXPECT_EQ(Help.Output, FinishRun(Usage, {.TimeoutMs = 5000}).Outcome.Output);
 }
 
 } // namespace

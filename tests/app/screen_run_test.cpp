@@ -1,6 +1,6 @@
-// Whole runs of the real program in a pseudo-terminal: the usage wait, an interrupt, job
-// control, and the rows and terminal mode that a run leaves behind, also as an independent
-// terminal emulator shows them.
+// Whole runs of the real program in a pseudo-terminal: the usage wait, an interrupt, the time
+// that the report shows, and the rows and terminal mode that a run leaves behind, also as an
+// independent terminal emulator shows them.
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
+#include "support/pty_checks.hpp"
 
 namespace zank::testing {
 namespace {
@@ -29,20 +30,7 @@ std::vector<std::string> Joined(std::vector<std::string> Rows,
     return Rows;
 }
 
-// The last Count rows of the screen, from the top down.
-std::vector<std::string> LastRows(const ScreenImage& Screen, int Count) {
-    std::vector<std::string> Rows;
-    for (int Row = 24 - Count + 1; Row <= 24; ++Row)
-        Rows.push_back(Screen.RowText(Row));
-    return Rows;
-}
-
-std::string Faults(const ScreenImage& Screen) {
-    std::string All;
-    for (const std::string& Fault : Screen.Faults)
-        All += Fault + "; ";
-    return All;
-}
+using namespace std::chrono_literals;
 
 TEST(ScreenRun, AKeyEndsTheUsageWaitAtOnce) {
     TempDir Dir;
@@ -52,12 +40,7 @@ TEST(ScreenRun, AKeyEndsTheUsageWaitAtOnce) {
     // keyboard mode; a key typed before that would be echoed by the terminal itself.
     ASSERT_TRUE(Session.WaitUntil([&] { return (Session.Mode().c_lflag & ICANON) == 0; }));
     Session.SendKeys("x");
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
-    const ScreenImage Screen = InterpretTerminal(Run.Output);
-    EXPECT_TRUE(Screen.Faults.empty()) << Faults(Screen);
-    const std::vector<std::string> Rows = LastRows(Screen, 13);
+    const std::vector<std::string> Rows = LastRows(FinishRun(Session).Screen, 13);
     EXPECT_EQ(Rows[0], Prompt); // the key is not echoed
     EXPECT_EQ(Rows[1], "");
     // Well under the ten seconds of the wait.
@@ -65,6 +48,27 @@ TEST(ScreenRun, AKeyEndsTheUsageWaitAtOnce) {
         std::regex_match(Rows[2], std::regex("ZANK took 00:00:0[0-9] to do whatever it did.")))
         << Rows[2];
     EXPECT_EQ(std::vector<std::string>(Rows.begin() + 3, Rows.end()), Joined(NoticeRows, {""}));
+}
+
+// The report's time is the clock's, read at the start and at the end: a wait ended by a key
+// two and a half seconds after the start, as the test times it, is reported within a second
+// of that. With the half second the two readings' fractions of a second differ by a half, so
+// that they count.
+TEST(ScreenRun, TheReportShowsTheTimeThatTheTestMeasured) {
+    TempDir Dir;
+    const auto Start = std::chrono::steady_clock::now();
+    PtySession Session({}, Dir.Path);
+    ASSERT_TRUE(Session.WaitForOutput(Prompt));
+    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+    std::this_thread::sleep_until(Start + 2500ms);
+    Session.SendKeys("x");
+    const std::string Output = FinishRun(Session, {.TimeoutMs = 5000}).Outcome.Output;
+    const std::chrono::duration<double> Measured = std::chrono::steady_clock::now() - Start;
+    std::smatch Took;
+    ASSERT_TRUE(std::regex_search(
+        Output, Took, std::regex("ZANK took ([0-9]+):([0-9]+):([0-9]+) to do whatever")));
+    const int Seconds = (std::stoi(Took[1]) * 60 + std::stoi(Took[2])) * 60 + std::stoi(Took[3]);
+    EXPECT_NEAR(Seconds, Measured.count(), 1.0) << Took[0];
 }
 
 // The slow one: the wait runs its full ten seconds.
@@ -78,11 +82,9 @@ TEST(ScreenRun, KeysTypedAheadDoNotEndTheWaitWhichEndsAfterTenSeconds) {
     Session.SendKeys("ab\x1bOP");
     ASSERT_EQ(write(Gate[1], "g", 1), 1);
     close(Gate[1]);
-    const PtyOutcome Run = Session.Finish(40000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_NE(Run.Output.find(Prompt), std::string::npos);
-    EXPECT_NE(Run.Output.find("ZANK took 00:00:10 to do whatever it did."), std::string::npos);
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    const std::string Output = FinishRun(Session, {.TimeoutMs = 40000}).Outcome.Output;
+    EXPECT_NE(Output.find(Prompt), std::string::npos);
+    EXPECT_NE(Output.find("ZANK took 00:00:10 to do whatever it did."), std::string::npos);
 }
 
 TEST(ScreenRun, AnInterruptDuringTheWaitRestoresTheTerminalMode) {
@@ -90,9 +92,7 @@ TEST(ScreenRun, AnInterruptDuringTheWaitRestoresTheTerminalMode) {
     PtySession Session({}, Dir.Path);
     ASSERT_TRUE(Session.WaitForOutput(Prompt));
     kill(Session.Child, SIGINT);
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 128 + SIGINT);
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    FinishRun(Session, {.Status = 128 + SIGINT});
 }
 
 TEST(ScreenRun, AWholeRunLeavesItsRowsAndTheTerminalMode) {
@@ -100,11 +100,7 @@ TEST(ScreenRun, AWholeRunLeavesItsRowsAndTheTerminalMode) {
     WriteFile(Dir / "tags.txt",
               CrLfLines({"Hello world", "... hello World", "HELLO WORLD", "Apple pie"}));
     PtySession Session({"tags.txt"}, Dir.Path);
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
-    const ScreenImage Screen = InterpretTerminal(Run.Output);
-    EXPECT_TRUE(Screen.Faults.empty()) << Faults(Screen);
+    const ScreenImage Screen = FinishRun(Session).Screen;
     std::vector<std::string> Rows = LastRows(Screen, 17);
     Rows[6] = MaskTime(Rows[6]);
     // The status row: the key sort's last key at 17, the run's key at 24, nothing from the
@@ -135,12 +131,7 @@ TEST(ScreenRun, TheSampleFileRunsToTheReport) {
     std::smatch Counts;
     ASSERT_TRUE(std::regex_search(Stream, Counts, std::regex("([0-9]+) \\r\\nNow processing:")));
     PtySession Session({"TAGS.TXT"}, Dir.Path);
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
-    const ScreenImage Screen = InterpretTerminal(Run.Output);
-    EXPECT_TRUE(Screen.Faults.empty()) << Faults(Screen);
-    const std::vector<std::string> Rows = LastRows(Screen, 17);
+    const std::vector<std::string> Rows = LastRows(FinishRun(Session).Screen, 17);
     EXPECT_EQ(Rows[0], "");
     EXPECT_EQ(Rows[1], "ZANK - Quorvane v0.02");
     EXPECT_EQ(Rows[2], "Freeware.  (c) 1994 Quorvane");
@@ -175,11 +166,7 @@ TEST(ScreenRun, AnAbortOnATerminalWaitsForAKeyAndEndsWith255) {
         Session.SendKeys("x");
         Session.WaitUntil(Ended, 100);
     }
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 255);
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
-    const ScreenImage Screen = InterpretTerminal(Run.Output);
-    const std::vector<std::string> Rows = Screen.AllRows();
+    const std::vector<std::string> Rows = FinishRun(Session, {.Status = 255}).Screen.AllRows();
     const auto Message = std::find(Rows.begin(), Rows.end(), "Out of memory in ZANK");
     ASSERT_NE(Message, Rows.end());
     ASSERT_LT(Message + 2, Rows.end());
@@ -232,7 +219,7 @@ std::string CursorCodeTags() {
 }
 
 struct EmulatedRun {
-    PtyOutcome Outcome;
+    EndedRun Ended;
     EmulatedScreen Screen;
 };
 
@@ -240,9 +227,9 @@ EmulatedRun RunOnScreen(const std::vector<std::string>& Arguments, const std::st
                         const PtyScreen& Terminal) {
     PtySession Session(Arguments, Directory, "", Terminal);
     EmulatedRun Run;
-    Run.Outcome = Session.Finish(30000);
+    Run.Ended = FinishRun(Session);
     Run.Screen = EmulateTerminal(
-        ScreenBefore(Terminal.Rows, Terminal.StartRow) + Run.Outcome.Output, Terminal.Rows);
+        ScreenBefore(Terminal.Rows, Terminal.StartRow) + Run.Ended.Outcome.Output, Terminal.Rows);
     return Run;
 }
 
@@ -278,8 +265,9 @@ TEST(OnAnEmulator, ASortRunKeepsEveryRowTheScreensLastRowAndTheScrollback) {
     WriteFile(Dir / "TAGS.TXT", ReadFile(SourceDirectory() + "/samples/TAGS.TXT"));
     int LineEnds = 0; // the rows that the run moves down, from the first run, which does not scroll
     for (const Placement& Place : Placements) {
-        const EmulatedRun Run = RunOnScreen({"TAGS.TXT"}, Dir.Path, {Place.Rows, Place.StartRow});
         const std::string Case = Name(Place);
+        SCOPED_TRACE(Case);
+        const EmulatedRun Run = RunOnScreen({"TAGS.TXT"}, Dir.Path, {Place.Rows, Place.StartRow});
         if (LineEnds == 0)
             LineEnds = Run.Screen.Row - Place.StartRow;
         // Output begins where the cursor stood, and the window scrolls only when it must: on the
@@ -290,8 +278,6 @@ TEST(OnAnEmulator, ASortRunKeepsEveryRowTheScreensLastRowAndTheScrollback) {
                                 : std::max(0, Place.StartRow + LineEnds - Window);
         EXPECT_EQ(static_cast<int>(Run.Screen.History.size()), Scrolls) << Case;
         EXPECT_EQ(Run.Screen.Row, std::min(Place.StartRow + LineEnds, Window)) << Case;
-        EXPECT_EQ(Run.Outcome.Status, 0) << Case;
-        EXPECT_TRUE(SameMode(Run.Outcome.Before, Run.Outcome.After)) << Case;
         EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(Place.Rows)) << Case;
         ExpectReportVisible(Run.Screen, Place.Rows, Case);
         // What stood above the start, then the banner: every row once, in order, on the screen
@@ -316,11 +302,10 @@ TEST(OnAnEmulator, TagLinesWithCursorCodesLeaveTheReportInView) {
     TempDir Dir;
     WriteFile(Dir / "codes.txt", CursorCodeTags());
     for (const Placement& Place : Placements) {
+        const std::string Case = Name(Place);
+        SCOPED_TRACE(Case);
         const EmulatedRun Run =
             RunOnScreen({"codes.txt", "out.txt"}, Dir.Path, {Place.Rows, Place.StartRow});
-        const std::string Case = Name(Place);
-        EXPECT_EQ(Run.Outcome.Status, 0) << Case;
-        EXPECT_TRUE(SameMode(Run.Outcome.Before, Run.Outcome.After)) << Case;
         EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(Place.Rows)) << Case;
         ExpectReportVisible(Run.Screen, Place.Rows, Case);
         // The form feed cleared the rows above: nothing of the terminal's old rows is left.
@@ -333,15 +318,15 @@ TEST(OnAnEmulator, TheUsageScreenAndItsPromptOnTheWindowsLastRow) {
     REQUIRE_PYTE();
     TempDir Dir;
     for (const Placement& Place : Placements) {
+        const std::string Case = Name(Place);
+        SCOPED_TRACE(Case);
         PtySession Session({"/?"}, Dir.Path, "", {Place.Rows, Place.StartRow});
         ASSERT_TRUE(Session.WaitForOutput(Prompt));
         ASSERT_TRUE(Session.WaitUntil([&] { return (Session.Mode().c_lflag & ICANON) == 0; }));
         Session.SendKeys("x");
-        const PtyOutcome Outcome = Session.Finish(30000);
-        const std::string Case = Name(Place);
+        const PtyOutcome Outcome = FinishRun(Session).Outcome;
         const EmulatedScreen Screen =
             EmulateTerminal(ScreenBefore(Place.Rows, Place.StartRow) + Outcome.Output, Place.Rows);
-        EXPECT_EQ(Outcome.Status, 0) << Case;
         EXPECT_EQ(Screen.Rows.back(), LastRowText(Place.Rows)) << Case;
         ExpectReportVisible(Screen, Place.Rows, Case);
         const auto PromptRow = std::find(Screen.Rows.begin(), Screen.Rows.end(), Prompt);
@@ -363,90 +348,12 @@ TEST(OnAnEmulator, ATerminalThatNeverAnswersIsAskedOnce) {
     ::testing::Test::RecordProperty(
         "run_ms",
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Spent).count()));
-    EXPECT_EQ(Run.Outcome.Status, 0);
-    EXPECT_EQ(InterpretTerminal(Run.Outcome.Output).PositionRequests, 1);
+    EXPECT_EQ(Run.Ended.Screen.PositionRequests, 1);
     EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(25));
     ExpectReportVisible(Run.Screen, 25, "no answer");
-    EXPECT_TRUE(SameMode(Run.Outcome.Before, Run.Outcome.After));
 }
 
-// ---- Job control and the keys left for the shell ----
-
-// A small job-control shell on the terminal: it runs the program as a job of its own process
-// group in the foreground; when the job stops it takes the terminal back, writes "stopped"
-// and the terminal's mode then, and waits for a line (the user's "fg") to give the terminal
-// back to the job and let it go on. Its status is the job's.
-int RunAsJob(const std::string& Directory) {
-    signal(SIGTTOU, SIG_IGN);
-    const pid_t Job = fork();
-    if (Job == 0) {
-        setpgid(0, 0);
-        tcsetpgrp(0, getpgrp());
-        signal(SIGTTOU, SIG_DFL);
-        if (chdir(Directory.c_str()) != 0)
-            _exit(127);
-        ExecZank({});
-    }
-    setpgid(Job, Job);
-    tcsetpgrp(0, Job);
-    int Status = 0;
-    for (;;) {
-        waitpid(Job, &Status, WUNTRACED);
-        if (!WIFSTOPPED(Status))
-            return StatusOf(Status);
-        tcsetpgrp(0, getpgrp());
-        termios Mode{};
-        tcgetattr(0, &Mode);
-        const std::string Report = std::string("\r\nstopped: ") +
-                                   ((Mode.c_lflag & ICANON) ? "icanon" : "-icanon") +
-                                   ((Mode.c_lflag & ECHO) ? " echo" : " -echo") + "\r\n";
-        if (write(1, Report.data(), Report.size()) < 0)
-            return 126;
-        char Line[64];
-        if (read(0, Line, sizeof Line) <= 0)
-            return 125;
-        tcsetpgrp(0, Job);
-        kill(-Job, SIGCONT);
-    }
-}
-
-// Ctrl-Z during the usage wait, then fg: the shell gets the terminal in the mode it was found
-// in; going on, the wait is in its keyboard mode again and ends by a key, which is not
-// echoed, or at once when its deadline passed while it was stopped; the mode as found at the
-// end.
-TEST(ScreenRun, StoppedAndGoneOnDuringTheUsageWait) {
-    struct Case {
-        const char* Name;
-        int StoppedMilliseconds;
-        bool Key;
-    };
-    for (const Case& Each :
-         {Case{"a key after fg", 300, true}, Case{"stopped past the deadline", 10'500, false}}) {
-        TempDir Dir;
-        PtySession Session([&] { return RunAsJob(Dir.Path); });
-        ASSERT_TRUE(Session.WaitForOutput(Prompt)) << Each.Name;
-        ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); })) << Each.Name;
-        Session.SendKeys("\x1a");
-        ASSERT_TRUE(Session.WaitForOutput("stopped: ")) << Each.Name;
-        ASSERT_TRUE(Session.WaitForOutput("\r\n", 2000));
-        EXPECT_NE(Session.Output.find("stopped: icanon echo"), std::string::npos) << Each.Name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(Each.StoppedMilliseconds));
-        Session.SendKeys("fg\r");
-        const std::size_t GoneOn = Session.Output.size();
-        if (Each.Key) {
-            ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); })) << Each.Name;
-            Session.SendKeys("#");
-        }
-        const PtyOutcome Run = Session.Finish(5000);
-        EXPECT_EQ(Run.Status, 0) << Each.Name;
-        EXPECT_TRUE(SameMode(Run.After, Run.Before)) << Each.Name;
-        const std::string After = Run.Output.substr(GoneOn);
-        EXPECT_EQ(After.find('#'), std::string::npos) << Each.Name << ": the key is not echoed";
-        // The window goes on from where the shell left the cursor, the prompt drawn there again.
-        EXPECT_LT(After.find(Prompt), After.find("ZANK took ")) << Each.Name;
-        EXPECT_NE(After.find("ZANK took "), std::string::npos) << Each.Name;
-    }
-}
+// ---- The keys left for the shell ----
 
 // With standard output redirected the usage wait reads one key from the terminal and no more:
 // the keys typed with it are there for the next program that reads the terminal.
@@ -463,9 +370,8 @@ TEST(ScreenRun, KeysTypedWithTheKeyThatEndsTheWaitStayForTheShell) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
     Session.SendKeys("xab");
-    const PtyOutcome Run = Session.Finish(5000);
-    EXPECT_EQ(Run.Status, 0) << "the wait ended by its key, well before its ten seconds";
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    // The wait ended by its key, well before its ten seconds.
+    const PtyOutcome Run = FinishRun(Session, {.TimeoutMs = 5000}).Outcome;
     EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "ab");
 }
 
@@ -485,10 +391,8 @@ TEST(ScreenRun, KeysTypedAheadOfASortRunStayForTheShell) {
     Session.SendKeys("ls\r");
     ASSERT_EQ(write(Gate[1], "g", 1), 1);
     close(Gate[1]);
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
+    const PtyOutcome Run = FinishRun(Session, {.Mode = Quiet}).Outcome;
     EXPECT_NE(Run.Output.find("ZANK took "), std::string::npos);
-    EXPECT_TRUE(SameMode(Run.After, Quiet));
     EXPECT_EQ(Run.Output.find("ls"), std::string::npos) << "not echoed";
     EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "ls\n");
 }

@@ -8,7 +8,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
+#include "support/pty_checks.hpp"
 
 namespace zank::testing {
 namespace {
@@ -41,14 +44,6 @@ bool Reports(const std::string& Output, int Seconds) {
                        std::to_string(Seconds) + " to do whatever it did.") != std::string::npos;
 }
 
-// The usage wait ran its ten seconds and ended with status 0, the terminal in its mode again.
-void ExpectTheWaitEndedByItself(PtySession& Session) {
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_TRUE(Reports(Run.Output, 10)) << "the wait ended by itself";
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
-}
-
 // ---- The terminal's answers ----
 
 // How long the terminal takes to answer where its cursor stands and what it is; -1: never.
@@ -65,13 +60,9 @@ TEST_P(LateAnswer, NeverReachesTheShellNorEndsTheWait) {
     Terminal.Answers = Terminal.AnswersAttributes = GetParam() >= 0;
     Terminal.AnswerDelayMs = GetParam() < 0 ? 0 : GetParam();
     PtySession Session({"-?"}, Dir.Path, "", Terminal);
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
+    const auto [Run, Screen] = FinishRun(Session);
     EXPECT_TRUE(Reports(Run.Output, 10)) << Run.Output;
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
     EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "");
-    const ScreenImage Screen = InterpretTerminal(Run.Output, Terminal.StartRow, Terminal.Rows);
-    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
     EXPECT_EQ(Screen.PositionRequests, 1);
     const bool InTime = GetParam() >= 0 && GetParam() < 400;
     EXPECT_EQ(Screen.RowText(Terminal.StartRow + 1) == BannerRows[1], InTime)
@@ -113,11 +104,9 @@ TEST(TypedKeys, TypedAheadStayInTheQueueUntouched) {
     Session.SendKeys("echo first \x16\x03\r");
     ASSERT_EQ(write(Gate[1], "g", 1), 1);
     close(Gate[1]);
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
+    const PtyOutcome Run = FinishRun(Session, {.Mode = Quiet}).Outcome;
     EXPECT_EQ(Session.PositionRequests, 0) << "keys waited: the terminal is not asked";
     EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo first \x03\n");
-    EXPECT_TRUE(SameMode(Run.After, Quiet));
 }
 
 // A line typed while the answer is on its way is read with it, and given back at once: a line
@@ -141,27 +130,12 @@ TEST(TypedKeys, DuringTheAnswerAreGivenBackAtOnceAndInOrder) {
     while (read(Fifo, Block, sizeof Block) > 0) {
     }
     close(Fifo);
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
+    const PtyOutcome Run = FinishRun(Session).Outcome;
     EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo during\recho after\n");
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
     EXPECT_EQ(Run.Output.find("echo"), std::string::npos) << "not echoed";
 }
 
 // ---- Stops and the foreground ----
-
-// Ctrl-Z where no shell carries the stop out: the program is the leader of its own session, so
-// its process group is orphaned and the kernel drops the stop. It goes on at once in its mode.
-TEST(JobControl, AStopThatNobodyCarriesOut) {
-    TempDir Dir;
-    PtySession Session({"-?"}, Dir.Path);
-    ASSERT_TRUE(Session.WaitForOutput(Prompt));
-    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
-    Session.SendKeys("\x1a");
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(InKeyMode(Session)) << "echo and line editing stay off";
-    ExpectTheWaitEndedByItself(Session);
-}
 
 // A small job-control shell in a session's child. The job runs the program with Arguments in
 // Directory in a process group of its own, in the foreground or, with Background, not. The
@@ -220,89 +194,209 @@ struct Job {
     }
 };
 
-// Ctrl-Z, fg, Ctrl-Z, fg during the usage wait: each time the job goes on in its keyboard
-// mode, and the wait ends by itself.
-TEST(JobControl, StoppedAndBroughtBackTwice) {
+// What the user, the shell and the test do while a job runs, one after another. A usage wait
+// started in the foreground has first shown its prompt and taken its keyboard mode.
+enum class Act {
+    AwaitKeyMode,    // the usage wait's keyboard mode: keys one at a time, not echoed
+    AwaitNoEcho,     // a sort run's mode: the keys typed are not echoed
+    ExpectKeyMode,   // the usage wait's keyboard mode, at once
+    ExpectShellMode, // the terminal in the mode that the job found, the shell's, at once
+    Stop,            // Ctrl-Z at the terminal; a shell, where there is one, has the terminal
+                     // back in its mode
+    Foreground,      // fg
+    Background,      // bg
+    Pause,           // for Milliseconds
+};
+
+struct Step {
+    Act What;
+    int Milliseconds = 0;
+};
+
+enum class Started { Alone, InTheForeground, InTheBackground };
+
+// How the run ends after the steps: a key ends the usage wait, the wait ends at once (its
+// deadline passed while the job was stopped), or a reader reads the sort run's output.
+enum class Ending { ByKey, AtOnce, OutputRead };
+
+struct JobCase {
+    const char* Name;
+    // The usage wait (-?), or a sort run of 3000 lines into a FIFO that is read only at the end
+    // and while the test waits for the run's mode.
+    std::vector<std::string> Arguments;
+    Started Start;
+    std::vector<Step> Steps;
+    Ending End;
+};
+
+void PrintTo(const JobCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class JobControl : public ::testing::TestWithParam<JobCase> {};
+
+// Each run ends with status 0 and the terminal in the mode that it found; the key that ends a
+// usage wait is not echoed. Going on from the last fg, the usage wait's window goes on from
+// where the shell left the cursor, the prompt drawn there again.
+TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
+    const JobCase& Case = GetParam();
     TempDir Dir;
-    Job Shell;
-    PtySession Session([&] { return JobShell(Dir.Path, {"-?"}, false, Shell.Commands); });
-    close(Shell.Commands[0]);
-    ASSERT_TRUE(Session.WaitForOutput(Prompt));
-    for (int Round = 0; Round < 2; ++Round) {
-        ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); })) << Round;
-        Session.SendKeys("\x1a");
-        ASSERT_TRUE(Session.WaitUntil([&] { return !InKeyMode(Session); })) << Round;
-        std::this_thread::sleep_for(200ms);
-        Shell.Tell('f');
+    const bool SortRun = Case.Arguments.size() > 1;
+    int Reader = -1;
+    if (SortRun) {
+        WriteFile(Dir / "tags.txt", TagsOfManyLines());
+        ASSERT_EQ(mkfifo((Dir / Case.Arguments[1]).c_str(), 0600), 0);
+        Reader = open((Dir / Case.Arguments[1]).c_str(), O_RDONLY | O_NONBLOCK);
     }
-    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
-    ExpectTheWaitEndedByItself(Session);
-}
-
-// Ctrl-Z, bg, fg during the usage wait: going on in the background it leaves the terminal
-// alone; brought back, which no signal says, it takes the terminal again.
-TEST(JobControl, StoppedSentToTheBackgroundThenBroughtBack) {
-    TempDir Dir;
     Job Shell;
-    PtySession Session([&] { return JobShell(Dir.Path, {"-?"}, false, Shell.Commands); });
+    std::unique_ptr<PtySession> Session;
+    if (Case.Start == Started::Alone)
+        Session = std::make_unique<PtySession>(Case.Arguments, Dir.Path);
+    else
+        Session = std::make_unique<PtySession>([&] {
+            return JobShell(Dir.Path, Case.Arguments, Case.Start == Started::InTheBackground,
+                            Shell.Commands);
+        });
     close(Shell.Commands[0]);
-    ASSERT_TRUE(Session.WaitForOutput(Prompt));
-    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
-    Session.SendKeys("\x1a");
-    ASSERT_TRUE(Session.WaitUntil([&] { return !InKeyMode(Session); }));
-    Shell.Tell('b');
-    std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(InKeyMode(Session)) << "the terminal is the shell's while the job runs behind";
-    Shell.Tell('f');
-    EXPECT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }, 5000));
-    ExpectTheWaitEndedByItself(Session);
-}
-
-// zank -? & then fg: the shell gives the running job the terminal and sends no signal.
-TEST(JobControl, AUsageWaitStartedInTheBackgroundThenBroughtToTheForeground) {
-    TempDir Dir;
-    Job Shell;
-    PtySession Session([&] { return JobShell(Dir.Path, {"-?"}, true, Shell.Commands); });
-    close(Shell.Commands[0]);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(InKeyMode(Session)) << "the terminal is the shell's while the job runs behind";
-    Shell.Tell('f');
-    EXPECT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }, 5000));
-    ExpectTheWaitEndedByItself(Session);
-}
-
-// zank big.txt out & then fg: from then on the keys typed are not echoed.
-TEST(JobControl, ASortRunStartedInTheBackgroundThenBroughtToTheForeground) {
-    TempDir Dir;
-    WriteFile(Dir / "tags.txt", TagsOfManyLines());
-    ASSERT_EQ(mkfifo((Dir / "out.txt").c_str(), 0600), 0);
-    const int Reader = open((Dir / "out.txt").c_str(), O_RDONLY | O_NONBLOCK);
-    Job Shell;
-    PtySession Session([&] {
-        return JobShell(Dir.Path, {"tags.txt", "out.txt"}, true, Shell.Commands);
-    });
-    close(Shell.Commands[0]);
-    std::this_thread::sleep_for(500ms); // the run stalls on its output, which nobody reads
-    EXPECT_NE(Session.Mode().c_lflag & ECHO, 0u) << "the terminal is the shell's meanwhile";
-    Shell.Tell('f');
     char Block[4096];
     // The output is read a block at a time, so that the run goes on slowly and is seen going on.
-    EXPECT_TRUE(Session.WaitUntil(
-        [&] {
-            if (read(Reader, Block, sizeof Block) < 0 && errno != EAGAIN)
-                return false;
-            return (Session.Mode().c_lflag & ECHO) == 0;
-        },
-        5000))
-        << "the keys typed from the fg on are not echoed";
-    fcntl(Reader, F_SETFL, 0);
-    while (read(Reader, Block, sizeof Block) > 0) {
+    const auto ReadABlock = [&] {
+        if (Reader >= 0 && read(Reader, Block, sizeof Block) < 0 && errno != EAGAIN)
+            ADD_FAILURE() << "cannot read the run's output";
+    };
+    const auto Awaits = [&](const std::function<bool()>& Condition) {
+        return Session->WaitUntil(
+            [&] {
+                ReadABlock();
+                return Condition();
+            },
+            5000);
+    };
+    const auto KeyMode = [&] { return InKeyMode(*Session); };
+    const auto NoEcho = [&] { return (Session->Mode().c_lflag & ECHO) == 0; };
+    const auto ShellMode = [&] { return SameMode(Session->Mode(), Session->Before); };
+    if (!SortRun && Case.Start != Started::InTheBackground) {
+        ASSERT_TRUE(Session->WaitForOutput(Prompt));
+        ASSERT_TRUE(Awaits(KeyMode)) << "the usage wait's keyboard mode";
     }
-    close(Reader);
-    const PtyOutcome Run = Session.Finish(30000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    std::size_t GoneOn = 0; // the output's length at the last fg
+    for (const Step& Each : Case.Steps) {
+        switch (Each.What) {
+        case Act::AwaitKeyMode:
+            ASSERT_TRUE(Awaits(KeyMode)) << "the usage wait's keyboard mode";
+            break;
+        case Act::AwaitNoEcho:
+            ASSERT_TRUE(Awaits(NoEcho)) << "the keys typed from the fg on are not echoed";
+            break;
+        case Act::ExpectKeyMode:
+            EXPECT_TRUE(KeyMode()) << "echo and line editing stay off";
+            break;
+        case Act::ExpectShellMode:
+            EXPECT_TRUE(ShellMode()) << "the terminal is the shell's while the job runs behind";
+            break;
+        case Act::Stop:
+            Session->SendKeys("\x1a");
+            if (Case.Start != Started::Alone) {
+                ASSERT_TRUE(Awaits(ShellMode)) << "the shell's mode while the job is stopped";
+            }
+            break;
+        case Act::Foreground:
+            Shell.Tell('f');
+            GoneOn = Session->Output.size();
+            break;
+        case Act::Background:
+            Shell.Tell('b');
+            break;
+        case Act::Pause:
+            std::this_thread::sleep_for(std::chrono::milliseconds(Each.Milliseconds));
+            break;
+        }
+    }
+    int TimeoutMs = 5000; // well before the usage wait's ten seconds
+    if (Case.End == Ending::ByKey) {
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(KeyMode()) << "the usage wait goes on";
+        Session->SendKeys("#");
+    } else if (Case.End == Ending::OutputRead) {
+        fcntl(Reader, F_SETFL, 0);
+        while (read(Reader, Block, sizeof Block) > 0) {
+        }
+        close(Reader);
+        TimeoutMs = 30000;
+    }
+    const std::string After =
+        FinishRun(*Session, {.TimeoutMs = TimeoutMs}).Outcome.Output.substr(GoneOn);
+    EXPECT_EQ(After.find('#'), std::string::npos) << "the key is not echoed";
+    if (!SortRun) {
+        EXPECT_LT(After.find(Prompt), After.find("ZANK took "));
+        EXPECT_NE(After.find("ZANK took "), std::string::npos);
+    }
 }
+
+const JobCase JobCases[] = {
+    // Ctrl-Z where no shell carries the stop out: the program is the leader of its own
+    // session, so its process group is orphaned and the kernel drops the stop. It goes on at
+    // once in its mode.
+    {"AStopThatNobodyCarriesOut",
+     {"-?"},
+     Started::Alone,
+     {{Act::Stop}, {Act::Pause, 300}, {Act::ExpectKeyMode}},
+     Ending::ByKey},
+    // Ctrl-Z during the usage wait, then fg: the shell gets the terminal in the mode it was
+    // found in; going on, the wait is in its keyboard mode again and ends by a key.
+    {"StoppedThenBroughtBack",
+     {"-?"},
+     Started::InTheForeground,
+     {{Act::Stop}, {Act::Pause, 300}, {Act::Foreground}, {Act::AwaitKeyMode}},
+     Ending::ByKey},
+    // The same, stopped past the wait's deadline: going on, it ends at once.
+    {"StoppedPastTheDeadline",
+     {"-?"},
+     Started::InTheForeground,
+     {{Act::Stop}, {Act::Pause, 10'500}, {Act::Foreground}},
+     Ending::AtOnce},
+    // Ctrl-Z, fg, Ctrl-Z, fg: each time the job goes on in its keyboard mode.
+    {"StoppedAndBroughtBackTwice",
+     {"-?"},
+     Started::InTheForeground,
+     {{Act::Stop},
+      {Act::Pause, 200},
+      {Act::Foreground},
+      {Act::AwaitKeyMode},
+      {Act::Stop},
+      {Act::Pause, 200},
+      {Act::Foreground},
+      {Act::AwaitKeyMode}},
+     Ending::ByKey},
+    // Ctrl-Z, bg, fg: going on in the background it leaves the terminal alone; brought back,
+    // which no signal says, it takes the terminal again.
+    {"StoppedSentToTheBackgroundThenBroughtBack",
+     {"-?"},
+     Started::InTheForeground,
+     {{Act::Stop},
+      {Act::Background},
+      {Act::Pause, 500},
+      {Act::ExpectShellMode},
+      {Act::Foreground},
+      {Act::AwaitKeyMode}},
+     Ending::ByKey},
+    // zank -? & then fg: the shell gives the running job the terminal and sends no signal.
+    {"AUsageWaitStartedInTheBackgroundThenBroughtToTheForeground",
+     {"-?"},
+     Started::InTheBackground,
+     {{Act::Pause, 500}, {Act::ExpectShellMode}, {Act::Foreground}, {Act::AwaitKeyMode}},
+     Ending::ByKey},
+    // zank big.txt out & then fg: the run stalls on its output, which nobody reads, in the
+    // shell's mode; from the fg on the keys typed are not echoed.
+    {"ASortRunStartedInTheBackgroundThenBroughtToTheForeground",
+     {"tags.txt", "out.txt"},
+     Started::InTheBackground,
+     {{Act::Pause, 500}, {Act::ExpectShellMode}, {Act::Foreground}, {Act::AwaitNoEcho}},
+     Ending::OutputRead},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jobs, JobControl, ::testing::ValuesIn(JobCases),
+                         [](const auto& Case) { return std::string(Case.param.Name); });
 
 // ---- Pipes and --help ----
 
@@ -329,9 +423,7 @@ TEST(Help, IntoAPipeEndsAtOnceWithTheModeUntouched) {
         execl("/bin/sh", "sh", "-c", Command.c_str(), static_cast<char*>(nullptr));
         return 127;
     });
-    const PtyOutcome Run = Session.Finish(5000);
-    EXPECT_EQ(Run.Status, 0);
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
+    const PtyOutcome Run = FinishRun(Session, {.TimeoutMs = 5000}).Outcome;
     EXPECT_EQ(Session.PositionRequests, 0);
     EXPECT_NE(Run.Output.find(UsageRows.back()), std::string::npos) << Quoted(Run.Output);
     EXPECT_EQ(Run.Output.find(Prompt), std::string::npos);
@@ -350,7 +442,7 @@ TEST(StaleScreen, AFifoAsOutputShowsTheBannerBeforeAReaderOpensIt) {
     while (read(Fifo, Block, sizeof Block) > 0) {
     }
     close(Fifo);
-    EXPECT_EQ(Session.Finish(10000).Status, 0);
+    FinishRun(Session, {.TimeoutMs = 10000});
 }
 
 // ---- Narrow and plain terminals ----
@@ -368,10 +460,7 @@ TEST(NarrowTerminal, KeepsItsLastRowAndTheReportWhole) {
     Terminal.StartRow = 20;
     const std::string Before = "\x1b[2J\x1b[20;1Hrow 20 stays\x1b[20;1H";
     PtySession Session({"tags.txt", "out.txt"}, Dir.Path, "", Terminal);
-    const PtyOutcome Run = Session.Finish(10000);
-    EXPECT_EQ(Run.Status, 0);
-    const ScreenImage Screen = InterpretTerminal(Run.Output, 20, 20, 60);
-    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    const auto [Run, Screen] = FinishRun(Session, {.TimeoutMs = 10000});
     EXPECT_EQ(Screen.RowText(20), "") << "the last row is not written";
     EXPECT_EQ(Screen.Column, 1);
     EXPECT_LE(Screen.Row, 19);
@@ -398,10 +487,8 @@ TEST(PlainTerminal, GetsNoEscapeSequence) {
     PtyScreen Terminal;
     Terminal.Term = "dumb";
     PtySession Session({"tags.txt", "out.txt"}, Dir.Path, "", Terminal);
-    const PtyOutcome Run = Session.Finish(10000);
-    EXPECT_EQ(Run.Status, 0);
+    const PtyOutcome Run = FinishRun(Session, {.TimeoutMs = 10000}).Outcome;
     EXPECT_EQ(Run.Output.find('\x1b'), std::string::npos) << Quoted(Run.Output);
-    EXPECT_TRUE(SameMode(Run.After, Run.Before));
     // Line by line, each row as it was left: the report and the notice at the end, and the
     // prompt to come on a fresh line.
     std::string Ending = MaskedReportRow + "\n";

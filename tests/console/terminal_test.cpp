@@ -16,6 +16,7 @@
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
+#include "support/pty_checks.hpp"
 #include "support/virtual_console.hpp"
 
 namespace zank {
@@ -250,7 +251,7 @@ TEST_F(TerminalBackend, TheWayOutResetsTheScrollRegionOnce) {
     Sent();
     FlushConsole();
     const std::string Out = Sent();
-    EXPECT_EQ(Out.find("\x1b[r"), Out.rfind("\x1b[r")) << ::testing::PrintToString(Out);
+    EXPECT_EQ(testing::Occurrences(Out, "\x1b[r"), 1) << ::testing::PrintToString(Out);
     FlushConsole();
     EXPECT_EQ(Sent(), "");
 }
@@ -310,6 +311,7 @@ TEST(TerminalSignals, TheModeIsRestoredWhenASignalEndsThePolling) {
         int Signal;
     };
     for (const Case& Each : {Case{"interrupt key", SIGINT}, Case{"termination", SIGTERM}}) {
+        SCOPED_TRACE(Each.Name);
         PtySession Session(PollUntilEnded);
         ASSERT_TRUE(Session.WaitForOutput("polling"));
         ASSERT_TRUE(Session.WaitUntil([&] { return (Session.Mode().c_lflag & ICANON) == 0; }));
@@ -317,10 +319,8 @@ TEST(TerminalSignals, TheModeIsRestoredWhenASignalEndsThePolling) {
             Session.SendKeys("\x03");
         else
             kill(Session.Child, SIGTERM);
-        const auto Outcome = Session.Finish();
-        EXPECT_EQ(Outcome.Status, 128 + Each.Signal) << Each.Name;
-        EXPECT_TRUE(SameMode(Outcome.Before, Outcome.After)) << Each.Name;
-        EXPECT_NE(Outcome.Output.find("polling"), std::string::npos) << Each.Name;
+        const auto Outcome = testing::FinishRun(Session, {.Status = 128 + Each.Signal}).Outcome;
+        EXPECT_NE(Outcome.Output.find("polling"), std::string::npos);
     }
 }
 
@@ -332,18 +332,15 @@ TEST(RealBinary, TheBannerOnATerminalAndTheModeUnchanged) {
     };
     for (const Case& Each : {Case{{"/?"}, 0}, Case{{"missing.txt"}, 1}}) {
         const std::vector<std::string>& Arguments = Each.Arguments;
+        SCOPED_TRACE(Arguments[0]);
         PtySession Session(Arguments, Directory.Path);
         // The usage screen waits ten seconds for a key; a key ends it at once.
         if (Arguments[0] == "/?" && Session.WaitForOutput("seconds"))
             Session.SendKeys("x");
-        const auto Outcome = Session.Finish();
-        EXPECT_EQ(Outcome.Status, Each.Status) << Arguments[0];
-        const auto Screen = InterpretTerminal(Outcome.Output);
-        EXPECT_EQ(Screen.Faults, std::vector<std::string>{}) << Arguments[0];
+        const auto [Outcome, Screen] = testing::FinishRun(Session, {.Status = Each.Status});
         const auto Rows = Screen.AllRows();
         EXPECT_NE(std::find(Rows.begin(), Rows.end(), "ZANK - Quorvane v0.02"), Rows.end())
             << Outcome.Output;
-        EXPECT_TRUE(SameMode(Outcome.Before, Outcome.After)) << Arguments[0];
     }
 }
 

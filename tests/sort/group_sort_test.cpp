@@ -239,7 +239,8 @@ TEST(QuickSortGroup, SameExchangesAsSweepsThatRestartFromTheEnds) {
             Reference.Lines.push_back(Line);
         QuickSortGroup(Tables, Random, 1, Count);
         Reference.Sort(1, Count);
-        ASSERT_EQ(WithoutLineEnds(testing::TakeStreamOutput()), Reference.Shown) << "group " << Group;
+        ASSERT_EQ(WithoutLineEnds(testing::TakeStreamOutput()), Reference.Shown)
+            << "group " << Group;
         ASSERT_EQ(LinesOf(Tables, Count),
                   std::vector<std::string>(Reference.Lines.begin() + 1, Reference.Lines.end()))
             << "group " << Group;

@@ -171,7 +171,7 @@ void StartChild(const Launch& Child, int Output) {
     setpgid(0, 0);
     PutOn(Output, 1);
     PutOn(Output, 2);
-    const int Input = open(Child.InputPath.c_str(), O_RDONLY);
+    const int Input = Child.InputPath.empty() ? 0 : open(Child.InputPath.c_str(), O_RDONLY);
     if (Input < 0 || chdir(Child.Directory.c_str()) != 0)
         _exit(127);
     PutOn(Input, 0);

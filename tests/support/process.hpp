@@ -66,7 +66,8 @@ std::vector<std::string> ZankCommand(const std::vector<std::string>& Arguments);
 [[noreturn]] void ExecZank(const std::vector<std::string>& Arguments);
 
 // How a child starts: its command (the program, found on the PATH, and its arguments), its
-// directory, its standard input, and a last step in the child before the program.
+// directory, its standard input (empty: the one it has), and a last step in the child before
+// the program.
 struct Launch {
     std::vector<std::string> Command;
     std::string Directory;
