@@ -10,10 +10,10 @@
 #include "console/console.hpp"
 #include "index/index_pass.hpp"
 #include "services/files.hpp"
-#include "tables/run_tables.hpp"
 #include "support/process.hpp"
 #include "support/tables.hpp"
 #include "support/virtual_console.hpp"
+#include "tables/run_tables.hpp"
 #include "tag_generator.hpp"
 
 using namespace zank;

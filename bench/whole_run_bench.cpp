@@ -38,11 +38,11 @@
 #include "console/console.hpp"
 #include "index/index_pass.hpp"
 #include "services/files.hpp"
-#include "tables/run_tables.hpp"
 #include "sort/group_pass.hpp"
 #include "sort/key_sort.hpp"
 #include "support/process.hpp"
 #include "support/virtual_console.hpp"
+#include "tables/run_tables.hpp"
 #include "tag_generator.hpp"
 
 namespace {

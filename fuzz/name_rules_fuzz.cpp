@@ -13,8 +13,8 @@
 
 #include "services/file_names.hpp"
 #include "services/files.hpp"
-#include "tables/run_tables.hpp"
 #include "support.hpp"
+#include "tables/run_tables.hpp"
 
 namespace zank::fuzzing {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tables/run_tables.hpp"
 #include "sort/group_sort.hpp"
+#include "tables/run_tables.hpp"
 
 namespace zank {
 

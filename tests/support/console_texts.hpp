@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tables/run_tables.hpp"
 #include "support/process.hpp"
+#include "tables/run_tables.hpp"
 
 namespace zank::testing {
 

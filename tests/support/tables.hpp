@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tables/run_tables.hpp"
 #include "support/virtual_console.hpp"
+#include "tables/run_tables.hpp"
 
 namespace zank::testing {
 
