@@ -51,7 +51,12 @@ void ShowNotice() {
     PrintLine("    Exampleville, EX 00000");
 }
 
+// A run that failed before its output was begun leaves an existing output file as it was:
+// the old output may be the user's only sorted copy. A run that completes empties it, since
+// an empty result is a result.
 void FinishRun(const RunState& Run) {
+    if (Run.Trap.FailuresTaken > 0)
+        AbandonUnbegunOutput();
     CloseFiles({});
     const double ElapsedSeconds = SecondsSince(Run.StartTime) + 0.5;
     PrintLine("");

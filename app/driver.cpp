@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "index/index_pass.hpp"
 #include "services/files.hpp"
+#include "services/standard_streams.hpp"
 #include "sort/group_pass.hpp"
 #include "sort/key_sort.hpp"
 #include "sort/status_row.hpp"
@@ -56,12 +57,22 @@ void SortRun(RunState& Run, const Text& Typed) {
     try {
         ProgramDriver(Run, Arguments, Option);
     } catch (const Failure& Caught) {
-        AbortRun(AbortText(Caught.Code), DriverLocation);
+        AbortRun(Caught, DriverLocation);
     } catch (const std::bad_alloc&) {
         AbortRun("Out of memory", DriverLocation);
     } catch (const std::exception& Caught) {
         AbortRun(Caught.what(), DriverLocation);
     }
+}
+
+// A console whose output refused a write (a full disk under a redirected standard output)
+// fails the run, though the output file was written whole; a script is told why.
+int WithConsoleWriteFailure(int Status) {
+    const int Reason = ConsoleWriteFailure();
+    if (Reason == 0)
+        return Status;
+    TellStandardOutputFailure(Reason);
+    return Status == 0 ? 1 : Status;
 }
 
 } // namespace
@@ -82,9 +93,7 @@ Text TypedTail(const std::vector<Text>& Arguments) {
         Joined += Argument;
     }
     const std::size_t First = Joined.find_first_not_of(' ');
-    Text Tail = First == Text::npos ? Text() : Joined.substr(First);
-    const std::size_t End = Tail.find_first_of(TextView("\r\0", 2));
-    return End == Text::npos ? Tail : Tail.substr(0, End);
+    return First == Text::npos ? Text() : Joined.substr(First);
 }
 
 bool IsHelpRequest(TextView CommandTail) {
@@ -150,7 +159,7 @@ int RunProgram(const std::vector<Text>& Arguments) {
         Status = End.Status;
     }
     FlushConsole();
-    return Status;
+    return WithConsoleWriteFailure(Status);
 }
 
 } // namespace zank

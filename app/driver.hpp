@@ -18,8 +18,9 @@ int RunProgram(const std::vector<Text>& Arguments);
 [[noreturn]] void ProgramDriver(RunState& Run, const std::vector<Text>& Arguments,
                                 LongOption Option);
 
-// The arguments joined with single blanks; leading blanks skipped; cut at the first CR or
-// NUL; letter case as typed; trailing blanks kept.
+// The arguments joined with single blanks; leading blanks skipped; letter case as typed;
+// trailing blanks kept. A control byte such as a CR stays in its name, which the name rules
+// then refuse: an argument is not a line that a CR ends.
 Text TypedTail(const std::vector<Text>& Arguments);
 bool IsHelpRequest(TextView CommandTail);
 // Drops trailing blanks and splits the tail into the tag file's and the output file's names

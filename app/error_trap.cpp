@@ -5,6 +5,7 @@
 #include "app/closing_report.hpp"
 #include "console/console.hpp"
 #include "services/files.hpp"
+#include "services/standard_streams.hpp"
 
 namespace zank {
 
@@ -103,8 +104,10 @@ bool IsPrintableWhenAborting(int Code) {
     return false;
 }
 
+// An output file that the run had not begun keeps its old content.
 void CloseEveryChannel() {
     try {
+        AbandonUnbegunOutput();
         CloseFiles({});
     } catch (const Failure&) {
         // The process is stopping; what could not be closed stays as it is.
@@ -142,16 +145,22 @@ void InstallErrorTrap(RunState& Run) {
 }
 
 void ErrorTrap(RunState& Run, int Code) {
+    ErrorTrap(Run, Failure{static_cast<ErrorCode>(Code)});
+}
+
+void ErrorTrap(RunState& Run, const Failure& Taken) {
+    const int Code = Taken.Code;
     if (Run.Trap.Busy || Code < 1 || Code > HighestCode)
-        AbortRun(AbortText(Code), TrapLocation);
+        AbortRun(Taken, TrapLocation);
     Run.Trap.Busy = true;
     ++Run.Trap.FailuresTaken;
     try {
         const Text Message = ErrorText(Code);
         PrintLine("");
         PrintLine(Message);
+        TellFailure(Taken.Name, Taken.Reason, Message);
     } catch (const Failure& Again) {
-        AbortRun(AbortText(Again.Code), TrapLocation);
+        AbortRun(Again, TrapLocation);
     }
     Run.Trap.Busy = false;
 }
@@ -160,23 +169,32 @@ void RunUnderTrap(RunState& Run, const std::function<void()>& Steps) {
     try {
         Steps();
     } catch (const Failure& Caught) {
-        ErrorTrap(Run, Caught.Code);
+        ErrorTrap(Run, Caught);
     }
     for (int Pass = 1;; ++Pass) {
         try {
             FinishRun(Run);
         } catch (const Failure& Caught) {
             if (Pass >= ClosingPassLimit)
-                AbortRun(AbortText(Caught.Code), ClosingLocation);
-            ErrorTrap(Run, Caught.Code);
+                AbortRun(Caught, ClosingLocation);
+            ErrorTrap(Run, Caught);
         }
     }
 }
 
 void AbortRun(TextView Message, TextView Location) {
+    AbortRun(Message, Location, Failure{0});
+}
+
+void AbortRun(const Failure& Cause, TextView Location) {
+    AbortRun(AbortText(Cause.Code), Location, Cause);
+}
+
+void AbortRun(TextView Message, TextView Location, const Failure& Cause) {
     PrintLine("");
     PrintText(Message);
     PrintLine(Location);
+    TellFailure(Cause.Name, Cause.Reason, Message);
     CloseEveryChannel();
     if (ConsoleOutputMode() == OutputMode::Screen && ConsoleInputMode() == InputMode::Keyboard)
         WaitForReturnKey();

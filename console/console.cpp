@@ -3,6 +3,7 @@
 // redirected standard output gets the bytes themselves, in large blocks.
 #include "console/console.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -335,6 +336,7 @@ void ChooseBackends(OutputMode Output, InputMode Input, int OutputFd, int Narrow
     Console.Input = Input;
     Console.Block.Fd = OutputFd;
     Console.Block.Length = 0;
+    Console.Block.Failure = 0;
     Console.StreamColumn = 1;
     Console.NarrowestWindow = NarrowestWindow;
     Console.Plain = DrivesTerminal() && PlainTerminal();
@@ -513,6 +515,11 @@ OutputMode ConsoleOutputMode() {
 
 InputMode ConsoleInputMode() {
     return Console.Input;
+}
+
+// A reader that has gone (zank t.txt | head -1) took what it wanted.
+int ConsoleWriteFailure() {
+    return Console.Block.Failure == EPIPE ? 0 : Console.Block.Failure;
 }
 
 void PauseBriefly(int Milliseconds) {

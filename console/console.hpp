@@ -42,6 +42,10 @@ void UpdateDisplay();
 void FlushConsole();
 OutputMode ConsoleOutputMode();
 InputMode ConsoleInputMode();
+// The errno of the write that the console's output refused (a full disk, an I/O error), after
+// which the console writes nothing more; 0 when there was none, or when the reader of a pipe
+// had gone.
+int ConsoleWriteFailure();
 // Hands the processor back for a few milliseconds (timed waits must not spin).
 void PauseBriefly(int Milliseconds);
 // Waits for one keystroke, not echoed; in stream input mode it takes one byte, as PollKey.

@@ -1,5 +1,6 @@
 #include "console/output_block.hpp"
 
+#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
 
@@ -26,10 +27,10 @@ bool AwaitWritable(int Fd) {
 
 } // namespace
 
-void WriteAll(int Fd, const char* Bytes, std::size_t Length) {
+int WriteAll(int Fd, const char* Bytes, std::size_t Length) {
     for (int Stalls = 0; Length > 0;) {
         if (EndingWatched() && !AwaitWritable(Fd))
-            return; // a stalled reader must not hold up the end
+            return 0; // a stalled reader must not hold up the end
         const ssize_t Written = RetryInterrupted([&] { return write(Fd, Bytes, Length); });
         if (Written > 0) {
             Bytes += Written;
@@ -37,16 +38,19 @@ void WriteAll(int Fd, const char* Bytes, std::size_t Length) {
             Stalls = 0;
             continue;
         }
-        const bool Waits = Written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        if (!Waits || ++Stalls >= InterruptedTries || !AwaitWritable(Fd))
-            return;
+        if (Written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return errno == EINTR ? 0 : errno;
+        if (Written == 0 || ++Stalls >= InterruptedTries || !AwaitWritable(Fd))
+            return 0;
     }
+    return 0;
 }
 
 void WriteBlock(OutputBlock& Block) {
     if (Block.Length == 0)
         return;
-    WriteAll(Block.Fd, Block.Bytes.data(), Block.Length);
+    if (Block.Failure == 0)
+        Block.Failure = WriteAll(Block.Fd, Block.Bytes.data(), Block.Length);
     Block.Length = 0;
 }
 

@@ -12,12 +12,16 @@ struct OutputBlock {
     static constexpr std::size_t Size = 1 << 16;
     int Fd = 1;
     std::size_t Length = 0;
+    int Failure = 0; // the errno of the write that Fd refused; nothing is written after it
     std::array<char, Size> Bytes;
 };
 
-// Writes every byte, waiting while Fd takes none; a refused write loses its bytes and nothing
-// is reported. Once the process is ending, the writes give up at their deadline.
-void WriteAll(int Fd, const char* Bytes, std::size_t Length);
+// Writes every byte, waiting while Fd takes none. A refused write loses its bytes and gives
+// its errno; 0 when every byte went out, or the writes gave up at the deadline of a process
+// that is ending, or a stream of signals kept them from being made.
+int WriteAll(int Fd, const char* Bytes, std::size_t Length);
+// Sends the block, unless a write to its Fd failed before: a stream that refused a write
+// once gets nothing more.
 void WriteBlock(OutputBlock& Block);
 
 inline void EmitByte(OutputBlock& Block, char Byte) {

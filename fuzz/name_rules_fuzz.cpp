@@ -118,11 +118,15 @@ bool IsTagFile(const Resolved& Name) {
            Named.st_dev == Tag.st_dev && Named.st_ino == Tag.st_ino;
 }
 
-// Opening a FIFO for writing waits for a reader, as it should; the fuzzer must not wait.
-bool IsFifo(const Resolved& Name) {
+// Opening a FIFO waits for its other end, as it should; the fuzzer must not wait. The name is
+// opened in its canonical form, so that is the one asked.
+bool MayWait(TextView Name) {
+    Text Canonical;
+    if (CodeOf([&] { Canonical = CanonicalName(Name); }) != 0)
+        return false;
     struct stat Named {};
-    const std::string Path = Name.Empty ? "." : "./" + Name.Path;
-    return stat(Path.c_str(), &Named) == 0 && S_ISFIFO(Named.st_mode);
+    return stat(Canonical.c_str(), &Named) == 0 && !S_ISREG(Named.st_mode) &&
+           !S_ISDIR(Named.st_mode);
 }
 
 bool IsOneOf(int Code, std::initializer_list<int> Codes) {
@@ -188,8 +192,21 @@ bool IsCanonical(TextView Canonical) {
     return Framed.find("/./") == Text::npos && Framed.find("/../") == Text::npos;
 }
 
+// A name without its empty components: the kernel's name of a directory that exists has none,
+// and the fixture holds no symbolic link to a directory, so within it the kernel's name and
+// the components' name differ in them alone.
+std::string WithoutEmptyComponents(TextView Name) {
+    std::string Plain;
+    for (char Byte : Name)
+        if (Byte != '/' || Plain.empty() || Plain.back() != '/')
+            Plain += Byte;
+    if (Plain.size() > 1 && Plain.back() == '/')
+        Plain.pop_back();
+    return Plain;
+}
+
 // The canonical name is absolute and plain, and inside the scratch directory it is the one
-// that the name's own components give.
+// that the name's own components give, but for empty components.
 void CheckCanonicalName(TextView Name, const Resolved& Where) {
     Text Canonical;
     const int Code = CodeOf([&] { Canonical = CanonicalName(Name); });
@@ -201,9 +218,11 @@ void CheckCanonicalName(TextView Name, const Resolved& Where) {
         return;
     }
     Check(IsCanonical(Canonical), "CanonicalName gave a name that is not canonical");
-    if (Where.Inside)
-        Check(Canonical == ScratchDirectory() + (Where.Empty ? "" : "/" + Where.Path),
-              "CanonicalName differs from the name's own components");
+    if (!Where.Inside)
+        return;
+    const std::string Expected = ScratchDirectory() + (Where.Empty ? "" : "/" + Where.Path);
+    Check(WithoutEmptyComponents(Canonical) == WithoutEmptyComponents(Expected),
+          "CanonicalName differs from the name's own components");
 }
 
 int Open(TextView Name, int Channel, FileMode Mode) {
@@ -263,8 +282,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         return -1;
     const Resolved Where = Resolve(Name);
     CheckCanonicalName(Name, Where);
+    if (MayWait(Name))
+        return 0;
     OpenForReading(Name, Where);
-    if (Where.Inside && !IsFifo(Where))
+    if (Where.Inside)
         OpenForWriting(Name, Where);
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zank {
 
@@ -29,13 +30,22 @@ struct Fault {
     };
 };
 
-// The one exception that every failing operation raises. It does not come back.
+// The one exception that every failing operation raises. It does not come back. Beside its
+// code it carries what a script is told on standard error: the errno of the system call that
+// caused it (0 when none did) and the name of the file it is about, as typed (empty when no
+// file is involved).
 struct Failure {
     ErrorCode Code;
+    int Reason = 0;
+    std::string Name = {};
 };
 
 [[noreturn]] inline void Raise(ErrorCode Code) {
     throw Failure{Code};
+}
+
+[[noreturn]] inline void Raise(ErrorCode Code, int Reason) {
+    throw Failure{Code, Reason};
 }
 
 // Thrown to end the process: it unwinds to RunProgram, which flushes the console, restores

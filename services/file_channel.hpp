@@ -14,7 +14,8 @@ namespace zank {
 struct FileChannel {
     bool Open = false;
     FileMode Mode = FileMode::LineInput;
-    Text Name;
+    Text Name;      // canonical, for the same-file rule
+    Text TypedName; // as the user typed it, for what standard error is told
     int Handle = -1;
     FileIdentity Identity;
     bool Regular = false;
@@ -42,6 +43,10 @@ inline ErrorCode TransferFault(int Reason) {
     default:
         return Fault::DeviceIOError;
     }
+}
+
+[[noreturn]] inline void RaiseTransferFault(int Reason) {
+    Raise(TransferFault(Reason), Reason);
 }
 
 } // namespace zank

@@ -1,6 +1,7 @@
 #include "services/file_names.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,10 +26,19 @@ bool IsDriveLetter(char Byte) {
 // too long.
 Text CurrentDirectory() {
     std::vector<char> Buffer(LongestName + 1);
-    if (getcwd(Buffer.data(), Buffer.size()) == nullptr)
-        Raise(errno == ERANGE || errno == ENAMETOOLONG ? Fault::BadFileName
-                                                       : Fault::DeviceUnavailable);
-    return Text(Buffer.data());
+    if (getcwd(Buffer.data(), Buffer.size()) != nullptr)
+        return Text(Buffer.data());
+    if (errno == ERANGE || errno == ENAMETOOLONG)
+        Raise(Fault::BadFileName, ENAMETOOLONG);
+    Raise(Fault::DeviceUnavailable, errno);
+}
+
+// The name from the root: the current directory before a relative one, every separator a "/".
+Text JoinedName(TextView Name) {
+    Text Joined = !Name.empty() && IsSeparator(Name[0]) ? Text() : CurrentDirectory() + "/";
+    for (char Byte : Name)
+        Joined += IsSeparator(Byte) ? '/' : Byte;
+    return Joined;
 }
 
 // The pieces of a name between its separators; an absolute name begins with an empty piece.
@@ -51,14 +61,6 @@ void ClimbOne(std::vector<Text>& Components) {
     Components.pop_back();
 }
 
-std::vector<Text> DirectoryComponents() {
-    std::vector<Text> Components;
-    for (Text& Piece : SplitComponents(CurrentDirectory()))
-        if (!Piece.empty())
-            Components.push_back(std::move(Piece));
-    return Components;
-}
-
 Text JoinComponents(const std::vector<Text>& Components) {
     Text Joined = "/";
     for (std::size_t At = 0; At < Components.size(); ++At) {
@@ -69,24 +71,60 @@ Text JoinComponents(const std::vector<Text>& Components) {
     return Joined;
 }
 
-} // namespace
-
-Text CanonicalName(TextView Name) {
-    if (Name.size() >= 2 && IsDriveLetter(Name[0]) && Name[1] == ':')
-        Raise(Fault::DeviceUnavailable);
-    const bool Absolute = !Name.empty() && IsSeparator(Name[0]);
-    std::vector<Text> Components = Absolute ? std::vector<Text>() : DirectoryComponents();
-    for (unsigned char Byte : Name)
-        if (IsForbidden(Byte))
-            Raise(Fault::BadFileName);
-    std::vector<Text> Typed = SplitComponents(Name);
-    for (std::size_t At = Absolute ? 1 : 0; At < Typed.size(); ++At) {
+// The name taken by its components alone, where no directory on its way can be asked: "."
+// dropped, ".." removing the component before it, other empty components kept as typed.
+Text LexicalName(TextView Joined) {
+    std::vector<Text> Typed = SplitComponents(Joined);
+    std::vector<Text> Components;
+    for (std::size_t At = 1; At < Typed.size(); ++At) {
         if (Typed[At] == "..")
             ClimbOne(Components);
         else if (Typed[At] != ".")
             Components.push_back(std::move(Typed[At]));
     }
-    Text Canonical = JoinComponents(Components);
+    return JoinComponents(Components);
+}
+
+// The directory that Path reaches as the kernel walks it, symbolic links and ".." and all;
+// empty when Path is no directory that can be reached.
+Text RealDirectory(const Text& Path) {
+    char* const Real = realpath(Path.c_str(), nullptr);
+    if (Real == nullptr)
+        return Text();
+    Text Resolved(Real);
+    std::free(Real);
+    struct stat Status {};
+    if (stat(Resolved.c_str(), &Status) != 0 || !S_ISDIR(Status.st_mode))
+        return Text();
+    return Resolved;
+}
+
+// The name as the kernel resolves it, when the directory that holds it exists: that directory
+// made real, and the last component after it. A last component of "." or ".." is resolved
+// with the rest. Empty when the directory does not exist.
+Text KernelName(const Text& Joined) {
+    const std::size_t Last = Joined.rfind('/');
+    const TextView LastComponent = TextView(Joined).substr(Last + 1);
+    if (LastComponent == "." || LastComponent == "..")
+        return RealDirectory(Joined);
+    const Text Directory = RealDirectory(Last == 0 ? Text("/") : Joined.substr(0, Last));
+    if (Directory.empty())
+        return Text();
+    return (Directory == "/" ? Text() : Directory) + "/" + Text(LastComponent);
+}
+
+} // namespace
+
+Text CanonicalName(TextView Name) {
+    if (Name.size() >= 2 && IsDriveLetter(Name[0]) && Name[1] == ':')
+        Raise(Fault::DeviceUnavailable);
+    const Text Joined = JoinedName(Name);
+    for (unsigned char Byte : Name)
+        if (IsForbidden(Byte))
+            Raise(Fault::BadFileName);
+    Text Canonical = KernelName(Joined);
+    if (Canonical.empty())
+        Canonical = LexicalName(Joined);
     if (Canonical.size() > LongestName)
         Raise(Fault::BadFileName);
     return Canonical;

@@ -15,10 +15,13 @@ enum class FileMode { LineInput, LineOutput };
 constexpr std::size_t LongestName = 4095;
 
 // The absolute form in which OpenFile opens a name and compares it with the other channels':
-// "/" and the backslash separate components, "." is dropped, ".." removes the one before it.
-// A name with a control byte or one of * ? " + , : ; < = > [ ] | is a bad file name, and so is
-// one longer than LongestName; one that begins with a drive letter and a colon names a device
-// that is not there.
+// "/" and the backslash separate components. When the directory that holds the named file
+// exists, the name is that directory as the kernel reaches it (symbolic links and ".." taken
+// as the kernel takes them, so linkdir/../x names what cat linkdir/../x reads) and the last
+// component; otherwise "." is dropped and ".." removes the component before it. A name with a
+// control byte or one of * ? " + , : ; < = > [ ] | is a bad file name, and so is one longer
+// than LongestName; one that begins with a drive letter and a colon names a device that is not
+// there.
 Text CanonicalName(TextView Name);
 
 // Which file is meant, whatever name it goes by: its device and its inode.

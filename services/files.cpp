@@ -13,6 +13,7 @@
 #include "services/file_channel.hpp"
 #include "services/file_names.hpp"
 #include "services/line_reader.hpp"
+#include "services/standard_streams.hpp"
 #include "services/system_calls.hpp"
 
 namespace zank {
@@ -92,113 +93,93 @@ bool MissingDirectory(const Text& Canonical) {
     return stat(Directory.c_str(), &Status) != 0 || !S_ISDIR(Status.st_mode);
 }
 
-// A file for reading is opened non-blocking, so that one that became a FIFO after the
-// regular-file test cannot block; the flag is taken off once the file proves regular.
+// A file is opened as cat opens it: a FIFO waits here for its other end, and a signal that
+// ends the process ends that wait (RetryInterrupted acts on it). A terminal named for a file
+// never becomes the process's controlling terminal.
 int AccessFlags(FileMode Mode) {
-    if (Mode == FileMode::LineOutput)
-        return O_WRONLY | O_CLOEXEC;
-    return O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    return (Mode == FileMode::LineOutput ? O_WRONLY : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
 }
 
 int OpenHandle(const Text& Canonical, int Flags) {
     return RetryInterrupted([&] { return open(Canonical.c_str(), Flags, 0666); });
 }
 
-void RaiseMissing(const Text& Canonical, FileMode Mode) {
-    if (MissingDirectory(Canonical))
-        Raise(Fault::PathNotFound);
-    if (Mode == FileMode::LineInput)
-        Raise(Fault::FileNotFound);
+[[noreturn]] void RaiseOpenRefusal(int Reason, FileMode Mode) {
+    Raise(OpenRefusal(Reason, Mode), Reason);
 }
 
-// Reading takes regular files only; the test comes before opening, so a FIFO is refused
-// at once instead of blocking. A missing file is left to the opening.
-void RequireRegularFile(const Text& Canonical, FileMode Mode) {
-    struct stat Status {};
-    if (stat(Canonical.c_str(), &Status) != 0) {
-        if (errno != ENOENT)
-            Raise(OpenRefusal(errno, Mode));
-        RaiseMissing(Canonical, Mode);
-        return;
-    }
-    if (!S_ISREG(Status.st_mode))
-        Raise(Fault::PathFileAccessError);
+void RaiseMissing(const Text& Canonical, FileMode Mode) {
+    if (MissingDirectory(Canonical))
+        Raise(Fault::PathNotFound, ENOENT);
+    if (Mode == FileMode::LineInput)
+        Raise(Fault::FileNotFound, ENOENT);
 }
 
 // Only an output file is ever created.
 void CreateEmptyFile(const Text& Canonical, FileMode Mode) {
-    const int Handle = OpenHandle(Canonical, O_WRONLY | O_CREAT | O_CLOEXEC);
-    if (Handle < 0)
-        Raise(CreationRefusal(errno, Mode));
+    const int Handle = OpenHandle(Canonical, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY);
+    if (Handle < 0) {
+        const int Reason = errno;
+        Raise(CreationRefusal(Reason, Mode), Reason);
+    }
     close(Handle);
 }
 
 int OpenOrCreate(const Text& Canonical, FileMode Mode) {
-    if (Mode == FileMode::LineInput)
-        RequireRegularFile(Canonical, Mode);
     int Handle = OpenHandle(Canonical, AccessFlags(Mode));
     if (Handle >= 0)
         return Handle;
     if (errno != ENOENT)
-        Raise(OpenRefusal(errno, Mode));
+        RaiseOpenRefusal(errno, Mode);
     RaiseMissing(Canonical, Mode);
     CreateEmptyFile(Canonical, Mode);
     Handle = OpenHandle(Canonical, AccessFlags(Mode));
     if (Handle >= 0)
         return Handle;
     if (errno == ENOENT)
-        Raise(Fault::FileNotFound);
-    Raise(OpenRefusal(errno, Mode));
+        Raise(Fault::FileNotFound, ENOENT);
+    RaiseOpenRefusal(errno, Mode);
 }
 
 // Closes the handle of a file that was opened but may not be used, and raises Refusal.
-[[noreturn]] void Refuse(int Handle, ErrorCode Refusal) {
+[[noreturn]] void Refuse(int Handle, ErrorCode Refusal, int Reason = 0) {
     close(Handle);
-    Raise(Refusal);
+    Raise(Refusal, Reason);
 }
 
-// Why the file that was actually opened may not be used in Mode, or 0.
-ErrorCode RefusalOfOpened(const struct stat& Status, FileMode Mode) {
-    if (Mode == FileMode::LineInput && !S_ISREG(Status.st_mode))
-        return Fault::PathFileAccessError;
+// Why the file that was actually opened may not be used in Mode. A tag file is read once, in
+// one pass, so any file that can be read will do but a directory. Records written to the
+// console's own terminal would overwrite its window.
+void RefuseUnusable(int Handle, const struct stat& Status, FileMode Mode) {
+    if (Mode == FileMode::LineInput && S_ISDIR(Status.st_mode))
+        Refuse(Handle, Fault::PathFileAccessError, EISDIR);
     if (IsFileInUse({Status.st_dev, Status.st_ino}, Mode, OpenChannelNames()))
-        return Fault::FileAlreadyOpen;
-    return 0;
+        Refuse(Handle, Fault::FileAlreadyOpen);
+    if (Mode == FileMode::LineOutput && IsStandardOutputTerminal(Handle))
+        Refuse(Handle, Fault::FileAlreadyOpen);
 }
 
-// Two runs that wrote one output file at once would mix their records in it: a regular output
-// file is locked, exclusively, while its channel is open, and a run that finds it locked is
-// refused before it could empty the file. On a file system that keeps no locks the file is
-// written without.
-void LockOutputFile(int Handle, const struct stat& Status) {
+// Two runs on one file, one of them writing it, would mix their records in it or read a file
+// half written: a regular output file is locked exclusively while its channel is open, and a
+// tag file shared, and a run that finds the file locked against it is refused before it could
+// empty or read it. On a file system that keeps no locks the file is used without.
+void LockFile(int Handle, const struct stat& Status, FileMode Mode) {
     if (!S_ISREG(Status.st_mode))
         return;
-    const int Locked = RetryInterrupted([&] { return flock(Handle, LOCK_EX | LOCK_NB); });
+    const int Kind = Mode == FileMode::LineOutput ? LOCK_EX : LOCK_SH;
+    const int Locked = RetryInterrupted([&] { return flock(Handle, Kind | LOCK_NB); });
     if (Locked != 0 && errno == EWOULDBLOCK)
         Refuse(Handle, Fault::FileAlreadyOpen);
 }
 
-// A file for reading was opened non-blocking (AccessFlags); once it proves regular it reads
-// as any other.
-void MakeBlocking(int Handle) {
-    const int Flags = fcntl(Handle, F_GETFL);
-    if (Flags < 0 || fcntl(Handle, F_SETFL, Flags & ~O_NONBLOCK) != 0)
-        Refuse(Handle, Fault::DeviceIOError);
-}
-
 // Readies the file that was actually opened for its channel, or refuses it: it must be one
-// that may be used in Mode; an output file is then locked, and a file for reading made
-// blocking. Gives the file's status.
+// that may be used in Mode, and it is then locked. Gives the file's status.
 struct stat ReadyOpenedFile(int Handle, FileMode Mode) {
     struct stat Status {};
     if (fstat(Handle, &Status) != 0)
-        Refuse(Handle, Fault::DeviceIOError);
-    if (const ErrorCode Refusal = RefusalOfOpened(Status, Mode); Refusal != 0)
-        Refuse(Handle, Refusal);
-    if (Mode == FileMode::LineOutput)
-        LockOutputFile(Handle, Status);
-    else
-        MakeBlocking(Handle);
+        Refuse(Handle, Fault::DeviceIOError, errno);
+    RefuseUnusable(Handle, Status, Mode);
+    LockFile(Handle, Status, Mode);
     return Status;
 }
 
@@ -226,13 +207,25 @@ int ReleaseChannel(FileChannel& File) {
     return close(Handle) == 0 || errno == EINTR ? 0 : errno;
 }
 
-// ---- Line output -----------------------------------------------------------------------
-
-ErrorCode WriteFault(const FileChannel& File, ssize_t Written) {
-    if (Written >= 0)
-        return Written < File.PendingCount ? Fault::DiskFull : 0;
-    return TransferFault(errno);
+// Frees the channel, then fails: the failure still names the channel's file.
+[[noreturn]] void ReleaseAndRaise(FileChannel& File, ErrorCode Code, int Reason) {
+    Failure Raised{Code, Reason, File.TypedName};
+    ReleaseChannel(File);
+    throw Raised;
 }
+
+// A failure in an operation on an open channel names the channel's file, for standard error.
+template <typename Steps> auto OnChannelFile(FileChannel& File, Steps Operation) {
+    try {
+        return Operation();
+    } catch (Failure& Raised) {
+        if (Raised.Name.empty() && File.Open)
+            Raised.Name = File.TypedName;
+        throw;
+    }
+}
+
+// ---- Line output -----------------------------------------------------------------------
 
 // Gives the pending bytes to the system. The first flush empties the file first. A disk
 // that fills up, or a file that cannot be emptied, closes the channel before the failure
@@ -243,8 +236,7 @@ void Flush(FileChannel& File) {
     if (File.TruncationPending) {
         if (File.Regular && RetryInterrupted([&] { return ftruncate(File.Handle, 0); }) != 0) {
             const int Reason = errno;
-            ReleaseChannel(File);
-            Raise(TransferFault(Reason));
+            ReleaseAndRaise(File, TransferFault(Reason), Reason);
         }
         File.TruncationPending = false;
     }
@@ -252,12 +244,16 @@ void Flush(FileChannel& File) {
         return;
     const ssize_t Written =
         RetryInterrupted([&] { return write(File.Handle, File.Buffer.data(), File.PendingCount); });
-    const ErrorCode Refusal = WriteFault(File, Written);
+    const int Reason = Written < 0 ? errno : 0;
+    const bool Short = Written >= 0 && Written < File.PendingCount;
     File.PendingCount = 0;
-    if (Refusal == Fault::DiskFull)
-        ReleaseChannel(File);
-    if (Refusal != 0)
-        Raise(Refusal);
+    if (Short)
+        ReleaseAndRaise(File, Fault::DiskFull, 0); // a short write says no more than that
+    if (Reason == 0)
+        return;
+    if (TransferFault(Reason) == Fault::DiskFull)
+        ReleaseAndRaise(File, Fault::DiskFull, Reason);
+    Raise(TransferFault(Reason), Reason);
 }
 
 void AddBytes(FileChannel& File, TextView Bytes) {
@@ -283,23 +279,21 @@ std::vector<char> ChannelBuffer(FileMode Mode) {
 void CloseChannel(FileChannel& File) {
     if (File.Mode == FileMode::LineOutput) {
         try {
-            Flush(File);
+            OnChannelFile(File, [&] { Flush(File); });
         } catch (const Failure&) {
             ReleaseChannel(File);
             throw;
         }
     }
-    if (const int Reason = ReleaseChannel(File); Reason != 0)
-        Raise(TransferFault(Reason));
+    Failure Refused{0, 0, File.TypedName};
+    if (const int Reason = ReleaseChannel(File); Reason != 0) {
+        Refused.Code = TransferFault(Reason);
+        Refused.Reason = Reason;
+        throw Refused;
+    }
 }
 
-} // namespace
-
-void StartFiles() {
-    FillStandardDescriptors();
-}
-
-void OpenFile(TextView Name, int Channel, FileMode Mode) {
+void OpenNamedFile(TextView Name, int Channel, FileMode Mode) {
     if (Channel > HighestChannel || Name.empty())
         Raise(Fault::BadFileNameOrNumber);
     Text Canonical = CanonicalName(Name);
@@ -317,11 +311,27 @@ void OpenFile(TextView Name, int Channel, FileMode Mode) {
     File.Open = true;
     File.Mode = Mode;
     File.Name = std::move(Canonical);
+    File.TypedName = Text(Name);
     File.Handle = Handle;
     File.Identity = {Identity.st_dev, Identity.st_ino};
     File.Regular = S_ISREG(Identity.st_mode);
     File.MoreData = true;
     File.TruncationPending = Mode == FileMode::LineOutput;
+}
+
+} // namespace
+
+void StartFiles() {
+    FillStandardDescriptors();
+}
+
+void OpenFile(TextView Name, int Channel, FileMode Mode) {
+    try {
+        OpenNamedFile(Name, Channel, Mode);
+    } catch (Failure& Raised) {
+        Raised.Name = Text(Name);
+        throw;
+    }
 }
 
 void CloseFiles(std::initializer_list<int> List) {
@@ -340,11 +350,12 @@ void ReadLine(int Channel, Text& Line) {
     FileChannel& File = OpenChannel(Channel);
     if (File.Mode == FileMode::LineOutput)
         Raise(Fault::InputPastEndOfFile);
-    ReadLineOf(File, Line);
+    OnChannelFile(File, [&] { ReadLineOf(File, Line); });
 }
 
 bool AtEnd(int Channel) {
-    return AtEndOf(ChannelFor(Channel, FileMode::LineInput));
+    FileChannel& File = ChannelFor(Channel, FileMode::LineInput);
+    return OnChannelFile(File, [&] { return AtEndOf(File); });
 }
 
 bool TextAfterMark(int Channel) {
@@ -353,8 +364,16 @@ bool TextAfterMark(int Channel) {
 
 void WriteLine(int Channel, TextView Line) {
     FileChannel& File = ChannelFor(Channel, FileMode::LineOutput);
-    AddBytes(File, Line);
-    AddBytes(File, "\r\n");
+    OnChannelFile(File, [&] {
+        AddBytes(File, Line);
+        AddBytes(File, "\r\n");
+    });
+}
+
+void AbandonUnbegunOutput() {
+    for (FileChannel& File : Channels)
+        if (File.Open && File.Mode == FileMode::LineOutput && File.TruncationPending)
+            ReleaseChannel(File);
 }
 
 } // namespace zank

@@ -23,7 +23,7 @@ int ReadBlock(FileChannel& File) {
     const ssize_t Got =
         RetryInterrupted([&] { return read(File.Handle, File.Buffer.data(), File.Buffer.size()); });
     if (Got < 0)
-        Raise(TransferFault(errno));
+        RaiseTransferFault(errno);
     File.Count = static_cast<int>(Got);
     File.Index = 0;
     return File.Count;

@@ -8,7 +8,6 @@
 #include <functional>
 #include <poll.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -145,7 +144,7 @@ const BadInput Cases[] = {
     {"LineOf40000Bytes", [](Scene& Run) { UseTagFile(Run, "tags.txt", std::string(40000, 'x')); },
      "Illegal function call", 1, OutputAfter::Empty},
     // Refusals of the file system for another reason than a missing file are access errors;
-    // a tag file must be a regular file, tested before it is opened, so a FIFO cannot block.
+    // a tag file may be any file that can be read but a directory.
     {"TagFileWithoutReadPermission",
      [](Scene& Run) {
          UseTaglines(Run);
@@ -158,17 +157,12 @@ const BadInput Cases[] = {
          Run.Arguments = {"tags", "out.txt"};
      },
      "Path/File access error", 1, OutputAfter::Absent},
-    {"FifoAsTagFile",
-     [](Scene& Run) {
-         ASSERT_EQ(mkfifo((Run.Dir / "tags.txt").c_str(), 0600), 0);
-         Run.Arguments = {"tags.txt", "out.txt"};
-     },
-     "Path/File access error", 1, OutputAfter::Absent},
+    // A device is read as any file: /dev/null is an empty tag file.
     {"DevNullAsTagFile",
      [](Scene& Run) {
          Run.Arguments = {"/dev/null", "out.txt"};
      },
-     "Path/File access error", 1, OutputAfter::Absent},
+     nullptr, 0, OutputAfter::Empty},
     {"OutputDirectoryWithoutWritePermission",
      [](Scene& Run) {
          UseTaglines(Run);

@@ -10,7 +10,8 @@ TEST(CommandTail, JoinsArgumentsAndSkipsLeadingBlanks) {
     EXPECT_EQ(TypedTail({"  ", "tags.txt"}), "tags.txt");
     EXPECT_EQ(TypedTail({"tags.txt", "out.txt "}), "tags.txt out.txt ");
     EXPECT_EQ(TypedTail({"\ttags"}), "\ttags");
-    EXPECT_EQ(TypedTail({"ab\rcd", "ef"}), "ab");
+    // A CR is part of its argument, for the name rules to refuse: it does not end the tail.
+    EXPECT_EQ(TypedTail({"ab\rcd", "ef"}), "ab\rcd ef");
 }
 
 TEST(HelpRequest, SwitchesAndTheWholeWordSlashH) {

@@ -142,8 +142,9 @@ const Injection Injections[] = {
     // then fails as any other refusal of that call.
     {"WriteAlwaysInterrupted", "write:error=EINTR", "out.txt", 3, "Device I/O error",
      OutputAfter::Empty},
+    // The read fails before the output is begun: the old output stays as it was.
     {"ReadAlwaysInterrupted", "read:error=EINTR", "tags.txt", 3, "Device I/O error",
-     OutputAfter::Empty},
+     OutputAfter::Kept},
     // A write that keeps failing in the middle of the run: the block that it could not write
     // is dropped, so the closing report does not fail on it once more.
     {"WritesFailFromTheThird", "write:error=EIO:when=3+", "out.txt", 1000, "Device I/O error",

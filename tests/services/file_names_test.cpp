@@ -34,7 +34,7 @@ TEST_F(FileNamesTest, NamesAreTakenApartAsOnThisSystem) {
         {"..", Up},
         {"../x", Up + "/x"},
         {"/tmp/../etc/./x", "/etc/x"},
-        {"//x", "//x"},
+        {"//x", "/x"}, // the root exists: the kernel's name for it
         {"/", "/"},
         {"Tags.Backup.TEXT", Here + "/Tags.Backup.TEXT"},
         {".tags", Here + "/.tags"},

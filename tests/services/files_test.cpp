@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -267,10 +266,12 @@ TEST_F(FilesTest, ANameIsOpenedInItsCanonicalForm) {
 TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
     std::filesystem::create_directory(Path("sub"));
     WriteFile(Path("tags.txt"), "ab\r\n");
-    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
     std::string Deep;
     for (int Count = 0; Count < 2100; ++Count)
         Deep += "d/";
+    std::string AboveTheRoot = "nodir/";
+    for (int Count = 0; Count < 40; ++Count)
+        AboveTheRoot += "../";
     struct Case {
         std::string Name;
         FileMode Mode;
@@ -291,13 +292,15 @@ TEST_F(FilesTest, BadNamesAndUnusableFilesAreRefused) {
         {"missing.txt", FileMode::LineInput, Fault::FileNotFound},
         {"sub", FileMode::LineInput, Fault::PathFileAccessError},
         {"sub", FileMode::LineOutput, Fault::PathFileAccessError},
-        {"pipe", FileMode::LineInput, Fault::PathFileAccessError},
-        {"/dev/null", FileMode::LineInput, Fault::PathFileAccessError},
         {Text(300, 'a'), FileMode::LineInput, Fault::BadFileName},
         {Deep + "x", FileMode::LineOutput, Fault::BadFileName},
-        {"/..", FileMode::LineInput, Fault::BadFileName},
+        // ".." climbs as the kernel climbs: never above the root, a directory.
+        {"/..", FileMode::LineInput, Fault::PathFileAccessError},
         {"sub/../../../../../../../../../../../../../../../../../../../../..", FileMode::LineInput,
-         Fault::BadFileName},
+         Fault::PathFileAccessError},
+        // Through a directory that does not exist, the components alone climb, and not past
+        // the root.
+        {AboveTheRoot + "x", FileMode::LineInput, Fault::BadFileName},
         {"", FileMode::LineInput, Fault::BadFileNameOrNumber},
     };
     // Every refused byte and control bytes, in an output name that would be created.
