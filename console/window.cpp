@@ -35,22 +35,28 @@ void ClearWindow(ConsoleWindow& Window) {
     Window.Column = 1;
 }
 
+// From the last column, or past it, to column 1 of the next row; on the window's last row the
+// row stays and the column still moves.
 void CursorRight(ConsoleWindow& Window) {
-    if (Window.Column < Window.Width)
+    if (Window.Column < Window.Width) {
         ++Window.Column;
-    else if (Window.Row < Window.LastRow) {
-        ++Window.Row;
-        Window.Column = 1;
+        return;
     }
+    if (Window.Row < Window.LastRow)
+        ++Window.Row;
+    Window.Column = 1;
 }
 
+// From column 1 to the last column of the row above; on the window's first row the row stays
+// and the column still moves.
 void CursorLeft(ConsoleWindow& Window) {
-    if (Window.Column > 1)
+    if (Window.Column > 1) {
         --Window.Column;
-    else if (Window.Row > 1) {
-        --Window.Row;
-        Window.Column = Window.Width;
+        return;
     }
+    if (Window.Row > 1)
+        --Window.Row;
+    Window.Column = Window.Width;
 }
 
 bool RowLeftEmpty(const WindowRow& Row) {

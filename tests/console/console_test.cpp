@@ -154,9 +154,10 @@ TEST_F(ScreenModel, CursorCodes) {
         char Code;
         int ToRow, ToColumn;
     };
+    // At the window's corners the row stays and the column still moves.
     const Case Cases[] = {
-        {5, 10, 11, 1, 1},  {5, 10, 28, 5, 11}, {5, 80, 28, 6, 1},    {24, 80, 28, 24, 80},
-        {5, 10, 29, 5, 9},  {5, 1, 29, 4, 80},  {1, 1, 29, 1, 1},     {5, 10, 30, 4, 10},
+        {5, 10, 11, 1, 1},  {5, 10, 28, 5, 11}, {5, 80, 28, 6, 1},    {24, 80, 28, 24, 1},
+        {5, 10, 29, 5, 9},  {5, 1, 29, 4, 80},  {1, 1, 29, 1, 80},    {5, 10, 30, 4, 10},
         {1, 10, 30, 1, 10}, {5, 10, 31, 6, 10}, {24, 10, 31, 24, 10},
     };
     for (const Case& Each : Cases) {
@@ -165,6 +166,11 @@ TEST_F(ScreenModel, CursorCodes) {
         EXPECT_EQ(Window.Row, Each.ToRow) << int(Each.Code) << " from " << Each.Column;
         EXPECT_EQ(Window.Column, Each.ToColumn) << int(Each.Code) << " from " << Each.Column;
     }
+    // Past the end of the window's last row, where a text that fills the row leaves it.
+    GoTo(24, 1);
+    Print(Letters(80) + "\x1c");
+    EXPECT_EQ(Window.Row, 24);
+    EXPECT_EQ(Window.Column, 1);
 }
 
 TEST_F(ScreenModel, FormFeedClearsTheWindow) {
