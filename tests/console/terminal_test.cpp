@@ -371,5 +371,41 @@ TEST(RealBinary, AClosedPipeOnStandardOutputIsIgnored) {
     EXPECT_EQ(WEXITSTATUS(Status), 0);
 }
 
+// A pipe that its writer was handed with O_NONBLOCK set, as a shell's job may be, and whose
+// reader comes late: the writes wait for it, and it gets every byte that a file gets, the
+// report too.
+TEST(RealBinary, ANonBlockingPipeThatIsReadLateGetsEveryByte) {
+    testing::TempDir Directory;
+    testing::WriteFile(Directory / "tags.txt", testing::CrLfLines(testing::NumberedLines(10000)));
+    const std::string Whole = testing::RunZank({"tags.txt", "out.txt"}, Directory.Path).Output;
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    ASSERT_EQ(fcntl(Pipe[1], F_SETFL, fcntl(Pipe[1], F_GETFL) | O_NONBLOCK), 0);
+    const pid_t Child = fork();
+    if (Child == 0) {
+        const int Nothing = open("/dev/null", O_RDWR);
+        if (dup2(Nothing, 0) < 0 || dup2(Pipe[1], 1) < 0 || dup2(Nothing, 2) < 0 ||
+            chdir(Directory.Path.c_str()) != 0)
+            _exit(127);
+        testing::ExecZank({"tags.txt", "out.txt"});
+    }
+    close(Pipe[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string Read;
+    char Block[65536];
+    for (ssize_t Count; (Count = read(Pipe[0], Block, sizeof Block)) > 0;)
+        Read.append(Block, static_cast<std::size_t>(Count));
+    close(Pipe[0]);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    EXPECT_EQ(testing::StatusOf(Status), 0);
+    EXPECT_GT(Whole.size(), 2u * 65536) << "more than the pipe holds";
+    EXPECT_EQ(Read.size(), Whole.size());
+    EXPECT_TRUE(testing::MaskTime(Read) == testing::MaskTime(Whole))
+        << "the pipe's bytes end with "
+        << ::testing::PrintToString(
+               Read.substr(Read.size() - std::min<std::size_t>(Read.size(), 200)));
+}
+
 } // namespace
 } // namespace zank
