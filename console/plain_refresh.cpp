@@ -29,8 +29,9 @@ bool LineShows(const WindowRow& Sent, const WindowRow& Cells, int Width) {
         return true;
     if (NeverWritten(Sent) || NeverWritten(Cells))
         return false;
-    return std::equal(Sent.begin(), Sent.begin() + Width, Cells.begin(),
-                      [](Cell a, Cell b) { return Displayed(a) == Displayed(b); });
+    return std::equal(
+        Sent.begin(), Sent.begin() + Width, Cells.begin(),
+        [](Cell First, Cell Second) { return Displayed(First) == Displayed(Second); });
 }
 
 WindowRow& SentRow(PlainView& Shown, int Row) {

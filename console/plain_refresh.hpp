@@ -9,11 +9,12 @@ namespace zank {
 
 // A terminal that knows no cursor sequences (TERM=dumb, an editor's shell buffer): it is sent
 // glyphs, carriage returns and line feeds only, so it holds a transcript of lines of which only
-// the last can be written again, from its start. The window's rows down to the cursor's stand
-// at the transcript's end, each as the window holds it and in the window's order, though not
-// always next to each other: where the window changed above the terminal's last line, the rows
-// from the first that changed are sent again on new lines. A row that the program never wrote
-// is the terminal's own line, above in the transcript already, and is not sent.
+// the last can be written again, from its start. The last line sent for each of the window's
+// rows down to the cursor's shows the row as the window holds it, and those lines stand in the
+// window's order after the rows that scrolled away, though not always next to each other:
+// where the window changed above the terminal's last line, the rows from the first that
+// changed are sent again on new lines. A row that the program never wrote is the terminal's
+// own line, above in the transcript already, and is not sent.
 struct PlainView {
     // What the lines show of each window row, up to Line: row r at Sent[(Top + r - 1) % size],
     // so that a scroll moves Top alone.
@@ -28,8 +29,8 @@ struct PlainView {
 void StartPlainView(PlainView& Shown, ConsoleWindow& Window);
 // Sends what changed in the window since the last refresh.
 void RefreshPlainTerminal(ConsoleWindow& Window, PlainView& Shown, OutputBlock& Block);
-// The top row reaches the terminal, as it stands and after the rows above it, before it leaves
-// the window.
+// The top row reaches the terminal as it stands, after the rows that left the window before
+// it, before it leaves the window too.
 void SendPlainBeforeScroll(ConsoleWindow& Window, PlainView& Shown, OutputBlock& Block);
 
 } // namespace zank

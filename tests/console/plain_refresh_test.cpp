@@ -38,10 +38,10 @@ struct PlainScreen {
 
     static PlainScreen* Current;
 
-    explicit PlainScreen(int ScreenRows) {
+    explicit PlainScreen(int ScreenRows, int Width = ScreenWidth) {
         Current = this;
         Block->Fd = -1;
-        StartWindow(Window, ScreenRows, ScreenRows, 1);
+        StartWindow(Window, ScreenRows, ScreenRows, 1, Width);
         Window.BeforeScroll = [] { Current->BeforeScroll(); };
         StartPlainView(Shown, Window);
     }
@@ -88,17 +88,21 @@ TEST(PlainRefresh, TheTerminalEndsWithEveryRowOfTheWindowInOrder) {
     std::mt19937 Generator(24);
     const std::string Alphabet = std::string("abcXYZ  \t\v\f\x1c\x1d\x1e\x1f") + '\0';
     const auto Random = [&](int Count) { return static_cast<int>(Generator() % Count); };
-    for (const int ScreenRows : {3, 6, 25}) {
+    struct Shape {
+        int ScreenRows, Width;
+    };
+    for (const Shape& Each : {Shape{3, 80}, Shape{6, 80}, Shape{25, 80}, Shape{25, 64}}) {
         for (int Round = 0; Round < 1000; ++Round) {
-            SCOPED_TRACE(std::to_string(ScreenRows) + " rows, round " + std::to_string(Round));
-            PlainScreen Screen(ScreenRows);
+            SCOPED_TRACE(std::to_string(Each.ScreenRows) + "x" + std::to_string(Each.Width) +
+                         ", round " + std::to_string(Round));
+            PlainScreen Screen(Each.ScreenRows, Each.Width);
             for (int Step = 0; Step < 120; ++Step) {
                 switch (Random(6)) {
                 case 0:
                     WindowLineEnd(Screen.Window);
                     break;
                 case 1:
-                    Screen.MoveTo(1 + Random(ScreenWidth));
+                    Screen.MoveTo(1 + Random(Each.Width));
                     break;
                 case 2:
                     Screen.Refresh();
