@@ -1,14 +1,16 @@
 // Whole runs of zank on generated tag files of 1,000, 5,000 and 25,000 lines, and of 25,000
 // lines shaped like real taglines: in stream mode (standard output to a file) and in screen
 // mode (on a pseudo-terminal whose reader drains the output as a terminal does and answers
-// its questions), beside LC_ALL=C sort -f -u of the same file and cat of it to /dev/null.
-// The commands take turns, one run each a round. For each command: the median wall time and
-// its quartiles, the median CPU time, the median of each round's ratio to sort's time in the
-// same round and its quartiles, the peak resident memory, the read and write system calls and
-// the writes to the file that holds the result (counted by strace when it is installed) and,
-// in screen mode, the bytes sent to the terminal. Then the time of each phase (first pass,
-// key sort, group pass) of the same run made in this process, with the console in stream mode
-// writing to memory.
+// its questions), beside LC_ALL=C sort -f -u of the same file, cat of it to /dev/null, and
+// zank in stream mode with its console text to /dev/null, which tells what writing that text
+// to a file costs. The commands take turns, one run each a round. For each command: the median
+// wall time and its quartiles, the median CPU time, the median of each round's ratio to sort's
+// time in the same round and its quartiles, the peak resident memory, the read and write
+// system calls and the writes to the file that holds the result (counted by strace when it is
+// installed) and, in screen mode, the bytes sent to the terminal. Then the time of each phase
+// (first pass, key sort, group pass) of the same run made in this process, with the console in
+// stream mode writing to memory, and the time that the key sort's display takes alone: as many
+// keys shown at its column as its exchanges showed.
 //
 //   build/bench/whole_run_bench [path to zank] [runs] [sizes...]
 //
@@ -43,6 +45,7 @@
 #include "services/files.hpp"
 #include "sort/group_pass.hpp"
 #include "sort/key_sort.hpp"
+#include "sort/status_row.hpp"
 #include "support/process.hpp"
 #include "support/virtual_console.hpp"
 #include "tables/run_tables.hpp"
@@ -52,6 +55,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using zank::testing::Launch;
+using zank::testing::Occurrences;
 using zank::testing::ReadFile;
 using zank::testing::StartChild;
 using zank::testing::StatusOf;
@@ -389,12 +393,23 @@ void PrintTable(const std::vector<Summary>& Rows, const Summary& Sort) {
     }
 }
 
-// The phases of one run, in seconds.
+// The phases of one run, in seconds, and the keys that the key sort showed.
 struct PhaseTimes {
     double FirstPass = 0;
     double KeySort = 0;
     double GroupPass = 0;
+    long KeysShown = 0;
 };
+
+double SecondsFrom(std::chrono::steady_clock::time_point Start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// The keys in the key sort's console text: five bytes each, the stream's rows ended by CR LF.
+long KeysIn(const std::string& Shown) {
+    const long LineEnds = Occurrences(Shown, "\r\n");
+    return (static_cast<long>(Shown.size()) - 2 * LineEnds) / 5;
+}
 
 PhaseTimes RunPhasesOnce(const std::string& Directory) {
     using Clock = std::chrono::steady_clock;
@@ -406,19 +421,35 @@ PhaseTimes RunPhasesOnce(const std::string& Directory) {
     zank::RandomNumbers Pivots;
     zank::OpenFile(Directory + "/tags.txt", zank::TagChannel, zank::FileMode::LineInput);
     zank::OpenFile(Directory + "/phases.out", zank::OutputChannel, zank::FileMode::LineOutput);
-    const auto Start = Clock::now();
+    PhaseTimes Times;
+    auto Start = Clock::now();
     zank::IndexTagFile(Tables, "TAGS.TXT");
     zank::CloseFiles({zank::TagChannel});
-    const auto Indexed = Clock::now();
+    Times.FirstPass = SecondsFrom(Start);
+    zank::testing::TakeStreamOutput();
+    Start = Clock::now();
     zank::SortKeys(Tables, KeySort);
-    const auto Sorted = Clock::now();
+    Times.KeySort = SecondsFrom(Start);
+    Times.KeysShown = KeysIn(zank::testing::TakeStreamOutput());
+    Start = Clock::now();
     zank::ProcessGroups(Tables, Pivots);
     zank::CloseFiles({});
-    const auto Written = Clock::now();
+    Times.GroupPass = SecondsFrom(Start);
     zank::testing::TakeStreamOutput();
-    return {std::chrono::duration<double>(Indexed - Start).count(),
-            std::chrono::duration<double>(Sorted - Indexed).count(),
-            std::chrono::duration<double>(Written - Sorted).count()};
+    return Times;
+}
+
+// What the key sort's display takes alone: Keys keys shown at its column, one after another,
+// as its exchanges show them.
+double TimeKeysShown(long Keys) {
+    zank::testing::StartVirtualConsole(zank::OutputMode::Stream, zank::InputMode::Stream);
+    zank::BeginStatusRow();
+    const auto Start = std::chrono::steady_clock::now();
+    for (long Each = 0; Each < Keys; ++Each)
+        zank::ShowField(zank::KeyColumn, "KEYS ");
+    const double Seconds = SecondsFrom(Start);
+    zank::testing::TakeStreamOutput();
+    return Seconds;
 }
 
 void PrintPhase(const char* Name, const std::vector<double>& Times) {
@@ -427,16 +458,18 @@ void PrintPhase(const char* Name, const std::vector<double>& Times) {
                 RangeText(Each.Low * 1e3, Each.High * 1e3, "%.2f-%.2f").c_str());
 }
 
-// The median of each phase over Runs runs, after one that warms the caches.
+// The median of each phase over Runs runs, after one that warms the caches; then the key
+// sort's display alone, as many keys as it showed.
 void MeasurePhases(const std::string& Directory, int Runs) {
-    RunPhasesOnce(Directory);
-    std::vector<double> FirstPass, KeySort, GroupPass, Together;
+    const long KeysShown = RunPhasesOnce(Directory).KeysShown;
+    std::vector<double> FirstPass, KeySort, GroupPass, Together, Display;
     for (int Each = 0; Each < Runs; ++Each) {
         const PhaseTimes Once = RunPhasesOnce(Directory);
         FirstPass.push_back(Once.FirstPass);
         KeySort.push_back(Once.KeySort);
         GroupPass.push_back(Once.GroupPass);
         Together.push_back(Once.FirstPass + Once.KeySort + Once.GroupPass);
+        Display.push_back(TimeKeysShown(KeysShown));
     }
     std::printf("  %-12s %7s %11s   (in this process, the console writing to memory)\n", "phase",
                 "ms", "quartiles");
@@ -444,6 +477,9 @@ void MeasurePhases(const std::string& Directory, int Runs) {
     PrintPhase("key sort", KeySort);
     PrintPhase("group pass", GroupPass);
     PrintPhase("together", Together);
+    std::printf("  the key sort showed %ld keys, one for each exchange; showing as many alone:\n",
+                KeysShown);
+    PrintPhase("key display", Display);
     fs::remove(Directory + "/phases.out");
 }
 
@@ -486,12 +522,20 @@ bool MeasureSize(const std::string& Zank, const std::string& Root, FileShape Sha
          Sorted,
          "sorted.txt"},
         {"cat > /dev/null", {"cat", "tags.txt"}, Plumbing::ToNull, "", "null"},
+        {"zank > /dev/null", {Zank, "tags.txt"}, Plumbing::ToNull, "", "tags.tx1"},
     };
     const std::vector<Summary> Rows = MeasureInTurns(Commands, Directory, Runs, Strace);
     PrintTable(Rows, Rows[2]);
     const std::string Written = ReadFile(Directory + "/tags.tx1");
     const std::string SortedBytes = ReadFile(Sorted);
     const Spread Screen = PairedRatio(Rows[1], Rows[0]);
+    std::vector<double> LogCosts;
+    for (std::size_t Round = 0; Round < Rows[0].Walls.size(); ++Round)
+        LogCosts.push_back(Rows[0].Walls[Round] - Rows[4].Walls[Round]);
+    const Spread LogCost = SpreadOf(LogCosts);
+    std::printf("  the stream's console text to a file instead of /dev/null, paired: %.1f ms "
+                "(quartiles %.1f-%.1f)\n",
+                LogCost.Median * 1e3, LogCost.Low * 1e3, LogCost.High * 1e3);
     std::printf("  screen / stream, paired: %.2f (quartiles %.2f-%.2f); zank wrote %zu records, "
                 "sort %zu lines; %d rounds\n",
                 Screen.Median, Screen.Low, Screen.High, Written.size() / 82,
