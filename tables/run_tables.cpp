@@ -21,7 +21,9 @@ void SizeLineTable(RunTables& Tables, std::int64_t FileBytes) {
     Tables.LineTable.resize(static_cast<std::size_t>(Lines) + 1);
 }
 
+// Reserved first, so that the table takes the entries it needs and no more.
 void GrowLineTable(RunTables& Tables) {
+    Tables.LineTable.reserve(static_cast<std::size_t>(LineCap) + 1);
     Tables.LineTable.resize(static_cast<std::size_t>(LineCap) + 1);
 }
 
