@@ -1,12 +1,16 @@
 // Whole runs of zank on generated tag files of 1,000, 5,000 and 25,000 lines, and of 25,000
-// lines shaped like real taglines: in stream mode
-// (standard output to a file) and in screen mode (on a pseudo-terminal whose reader drains
-// the output as a terminal does), beside LC_ALL=C sort -f -u of the same file and cat of it
-// to /dev/null. For each command: the median wall and CPU time of several runs, the peak
-// resident memory, the read and write system calls (counted by strace -c -f when strace is
+// lines shaped like real taglines: in stream mode (standard output to a file) and in screen
+// mode (on a pseudo-terminal whose reader drains the output as a terminal does and answers
+// its questions), beside LC_ALL=C sort -f -u of the same file, cat of it to /dev/null, and
+// zank in stream mode with its console text to /dev/null, which tells what writing that text
+// to a file costs. The commands take turns, one run each a round. For each command: the median
+// wall time and its quartiles, the median CPU time, the median of each round's ratio to sort's
+// time in the same round and its quartiles, the peak resident memory, the read and write
+// system calls and the writes to the file that holds the result (counted by strace when it is
 // installed) and, in screen mode, the bytes sent to the terminal. Then the time of each phase
-// (first pass, key sort, group pass) of the same run made in this process, with the console
-// in stream mode writing to memory.
+// (first pass, key sort, group pass) of the same run made in this process, with the console in
+// stream mode writing to memory, and the time that the key sort's display takes alone: as many
+// keys shown at its column as its exchanges showed.
 //
 //   build/bench/whole_run_bench [path to zank] [runs] [sizes...]
 //
@@ -22,6 +26,7 @@
 #include <utmp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -30,9 +35,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.hpp"
@@ -40,6 +45,7 @@
 #include "services/files.hpp"
 #include "sort/group_pass.hpp"
 #include "sort/key_sort.hpp"
+#include "sort/status_row.hpp"
 #include "support/process.hpp"
 #include "support/virtual_console.hpp"
 #include "tables/run_tables.hpp"
@@ -49,6 +55,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using zank::testing::Launch;
+using zank::testing::Occurrences;
 using zank::testing::ReadFile;
 using zank::testing::StartChild;
 using zank::testing::StatusOf;
@@ -63,6 +70,7 @@ struct Command {
     std::vector<std::string> Words;
     Plumbing Streams = Plumbing::ToFile;
     std::string OutputPath; // for ToFile
+    std::string ResultName; // the file that holds the command's result, for its writes
 };
 
 struct OneRun {
@@ -210,42 +218,78 @@ OneRun RunOnce(const Command& Run, const std::string& Directory, bool Traced) {
 struct CallCounts {
     long Reads = -1; // read and pread64
     long Writes = -1;
+    long OutputWrites = -1; // of those, to the file that holds the command's result
 };
 
 bool HaveStrace() {
     return std::system("strace -V >/dev/null 2>&1") == 0;
 }
 
-// The calls of the command and its children, from strace's summary.
-CallCounts CountCalls(const Command& Run, const std::string& Directory) {
-    const std::string Summary = Directory + "/strace.txt";
+// One line of strace -y: "[pid] name(fd</path>, ...) = result". Gives the call's name and
+// the path of its first argument.
+std::pair<std::string, std::string> CallAndPath(const std::string& Line) {
+    std::size_t Start = 0;
+    while (Start < Line.size() &&
+           (std::isdigit(static_cast<unsigned char>(Line[Start])) || Line[Start] == ' '))
+        ++Start;
+    const std::size_t Open = Line.find('(', Start);
+    if (Open == std::string::npos)
+        return {};
+    const std::size_t PathStart = Line.find('<', Open);
+    const std::size_t PathEnd = Line.find('>', PathStart);
+    const std::size_t FirstComma = Line.find(',', Open);
+    if (PathStart == std::string::npos || PathEnd == std::string::npos || PathStart > FirstComma)
+        return {Line.substr(Start, Open - Start), ""};
+    return {Line.substr(Start, Open - Start), Line.substr(PathStart + 1, PathEnd - PathStart - 1)};
+}
+
+// The calls of the command and its children, from strace's log of them; the writes to
+// OutputName (a file name ending a path) apart.
+CallCounts CountCalls(const Command& Run, const std::string& Directory,
+                      const std::string& OutputName) {
+    const std::string Log = Directory + "/strace.txt";
     Command Traced = Run;
-    Traced.Words.insert(Traced.Words.begin(), {"strace", "-f", "-c", "-o", Summary, "--"});
+    Traced.Words.insert(Traced.Words.begin(),
+                        {"strace", "-f", "-qq", "-y", "-s", "0", "-e", "signal=none", "-e",
+                         "trace=read,pread64,readv,preadv,write,pwrite64,writev,pwritev", "-o", Log,
+                         "--"});
     RunOnce(Traced, Directory, false);
-    std::ifstream In(Summary);
+    std::ifstream In(Log);
     std::string Line;
-    CallCounts Counts{0, 0};
+    CallCounts Counts{0, 0, 0};
+    const std::string Ending = "/" + OutputName;
     while (std::getline(In, Line)) {
-        std::istringstream Fields(Line);
-        std::vector<std::string> Words;
-        for (std::string Word; Fields >> Word;)
-            Words.push_back(Word);
-        if (Words.size() < 5)
-            continue;
-        const std::string& Name = Words.back();
-        const long Calls = std::atol(Words[3].c_str());
-        if (Name == "read" || Name == "pread64" || Name == "readv" || Name == "preadv")
-            Counts.Reads += Calls;
-        else if (Name == "write" || Name == "pwrite64" || Name == "writev" || Name == "pwritev")
-            Counts.Writes += Calls;
+        const auto [Name, Path] = CallAndPath(Line);
+        if (Name.rfind("read", 0) == 0 || Name.rfind("pread", 0) == 0) {
+            ++Counts.Reads;
+        } else if (Name.rfind("write", 0) == 0 || Name.rfind("pwrite", 0) == 0) {
+            ++Counts.Writes;
+            if (Path.size() >= Ending.size() &&
+                Path.compare(Path.size() - Ending.size(), Ending.size(), Ending) == 0)
+                ++Counts.OutputWrites;
+        }
     }
-    fs::remove(Summary);
+    fs::remove(Log);
     return Counts;
+}
+
+// A spread of measurements: the median and the quartiles around it.
+struct Spread {
+    double Median = 0;
+    double Low = 0;  // the first quartile
+    double High = 0; // the third
+};
+
+Spread SpreadOf(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    const std::size_t Last = Values.size() - 1;
+    return {Values[Last / 2], Values[Last / 4], Values[Last - Last / 4]};
 }
 
 struct Summary {
     std::string Label;
-    double Wall = 0;
+    std::vector<double> Walls; // one a round
+    Spread Wall;
     double Cpu = 0;
     long PeakKilobytes = 0;
     long TerminalBytes = 0;
@@ -253,9 +297,12 @@ struct Summary {
     int Status = 0;
 };
 
-double Median(std::vector<double> Values) {
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
+// Each round's wall time of A over that of B in the same round.
+Spread PairedRatio(const Summary& A, const Summary& B) {
+    std::vector<double> Ratios;
+    for (std::size_t Round = 0; Round < A.Walls.size(); ++Round)
+        Ratios.push_back(A.Walls[Round] / B.Walls[Round]);
+    return SpreadOf(Ratios);
 }
 
 // The commands take turns, one run each a round, so that a change in the machine's load
@@ -263,27 +310,27 @@ double Median(std::vector<double> Values) {
 std::vector<Summary> MeasureInTurns(const std::vector<Command>& Commands,
                                     const std::string& Directory, int Runs, bool Strace) {
     std::vector<Summary> Rows(Commands.size());
-    std::vector<std::vector<double>> Walls(Commands.size()), Cpus(Commands.size());
+    std::vector<std::vector<double>> Cpus(Commands.size());
     for (int Round = -1; Round < Runs; ++Round)
         for (std::size_t Each = 0; Each < Commands.size(); ++Each) {
             const OneRun Once = RunOnce(Commands[Each], Directory, false);
             Rows[Each].Status = std::max(Rows[Each].Status, Once.Status);
             if (Round < 0)
                 continue;
-            Walls[Each].push_back(Once.WallSeconds);
+            Rows[Each].Walls.push_back(Once.WallSeconds);
             Cpus[Each].push_back(Once.CpuSeconds);
             Rows[Each].TerminalBytes = std::max(Rows[Each].TerminalBytes, Once.TerminalBytes);
         }
     for (std::size_t Each = 0; Each < Commands.size(); ++Each) {
         Summary& Row = Rows[Each];
         Row.Label = Commands[Each].Label;
-        Row.Wall = Median(Walls[Each]);
-        Row.Cpu = Median(Cpus[Each]);
+        Row.Wall = SpreadOf(Row.Walls);
+        Row.Cpu = SpreadOf(Cpus[Each]).Median;
         const OneRun Traced = RunOnce(Commands[Each], Directory, true);
         Row.PeakKilobytes = Traced.PeakKilobytes;
         Row.Status = std::max(Row.Status, Traced.Status);
         if (Strace)
-            Row.Calls = CountCalls(Commands[Each], Directory);
+            Row.Calls = CountCalls(Commands[Each], Directory, Commands[Each].ResultName);
     }
     return Rows;
 }
@@ -322,22 +369,47 @@ std::string CountText(long Count) {
     return Count < 0 ? "-" : std::to_string(Count);
 }
 
-void PrintTable(const std::vector<Summary>& Rows, double SortWall) {
-    std::printf("  %-22s %8s %8s %7s %8s %7s %7s %9s\n", "command", "wall ms", "cpu ms", "/sort",
-                "peak KB", "reads", "writes", "tty bytes");
-    for (const Summary& Row : Rows)
-        std::printf("  %-22s %8.1f %8.1f %7.2f %8ld %7s %7s %9s\n", Row.Label.c_str(),
-                    Row.Wall * 1e3, Row.Cpu * 1e3, Row.Wall / SortWall, Row.PeakKilobytes,
-                    CountText(Row.Calls.Reads).c_str(), CountText(Row.Calls.Writes).c_str(),
-                    Row.TerminalBytes > 0 ? std::to_string(Row.TerminalBytes).c_str() : "-");
+std::string RangeText(double Low, double High, const char* Format) {
+    char Text[64];
+    std::snprintf(Text, sizeof Text, Format, Low, High);
+    return Text;
 }
 
-// The phases of one run, in seconds.
+// Wall times with their quartiles; the ratio to sort is the median of the rounds' own ratios.
+void PrintTable(const std::vector<Summary>& Rows, const Summary& Sort) {
+    std::printf("  %-20s %7s %11s %7s %6s %11s %7s %6s %6s %6s %6s\n", "command", "wall ms",
+                "quartiles", "cpu ms", "/sort", "quartiles", "peak KB", "reads", "writes", "output",
+                "tty");
+    for (const Summary& Row : Rows) {
+        const Spread Ratio = PairedRatio(Row, Sort);
+        std::printf("  %-20s %7.1f %11s %7.1f %6.2f %11s %7ld %6s %6s %6s %6s\n", Row.Label.c_str(),
+                    Row.Wall.Median * 1e3,
+                    RangeText(Row.Wall.Low * 1e3, Row.Wall.High * 1e3, "%.1f-%.1f").c_str(),
+                    Row.Cpu * 1e3, Ratio.Median,
+                    RangeText(Ratio.Low, Ratio.High, "%.2f-%.2f").c_str(), Row.PeakKilobytes,
+                    CountText(Row.Calls.Reads).c_str(), CountText(Row.Calls.Writes).c_str(),
+                    CountText(Row.Calls.OutputWrites).c_str(),
+                    Row.TerminalBytes > 0 ? std::to_string(Row.TerminalBytes).c_str() : "-");
+    }
+}
+
+// The phases of one run, in seconds, and the keys that the key sort showed.
 struct PhaseTimes {
     double FirstPass = 0;
     double KeySort = 0;
     double GroupPass = 0;
+    long KeysShown = 0;
 };
+
+double SecondsFrom(std::chrono::steady_clock::time_point Start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// The keys in the key sort's console text: five bytes each, the stream's rows ended by CR LF.
+long KeysIn(const std::string& Shown) {
+    const long LineEnds = Occurrences(Shown, "\r\n");
+    return (static_cast<long>(Shown.size()) - 2 * LineEnds) / 5;
+}
 
 PhaseTimes RunPhasesOnce(const std::string& Directory) {
     using Clock = std::chrono::steady_clock;
@@ -349,36 +421,65 @@ PhaseTimes RunPhasesOnce(const std::string& Directory) {
     zank::RandomNumbers Pivots;
     zank::OpenFile(Directory + "/tags.txt", zank::TagChannel, zank::FileMode::LineInput);
     zank::OpenFile(Directory + "/phases.out", zank::OutputChannel, zank::FileMode::LineOutput);
-    const auto Start = Clock::now();
+    PhaseTimes Times;
+    auto Start = Clock::now();
     zank::IndexTagFile(Tables, "TAGS.TXT");
     zank::CloseFiles({zank::TagChannel});
-    const auto Indexed = Clock::now();
+    Times.FirstPass = SecondsFrom(Start);
+    zank::testing::TakeStreamOutput();
+    Start = Clock::now();
     zank::SortKeys(Tables, KeySort);
-    const auto Sorted = Clock::now();
+    Times.KeySort = SecondsFrom(Start);
+    Times.KeysShown = KeysIn(zank::testing::TakeStreamOutput());
+    Start = Clock::now();
     zank::ProcessGroups(Tables, Pivots);
     zank::CloseFiles({});
-    const auto Written = Clock::now();
+    Times.GroupPass = SecondsFrom(Start);
     zank::testing::TakeStreamOutput();
-    return {std::chrono::duration<double>(Indexed - Start).count(),
-            std::chrono::duration<double>(Sorted - Indexed).count(),
-            std::chrono::duration<double>(Written - Sorted).count()};
+    return Times;
 }
 
-// The median of each phase over Runs runs, after one that warms the caches.
+// What the key sort's display takes alone: Keys keys shown at its column, one after another,
+// as its exchanges show them.
+double TimeKeysShown(long Keys) {
+    zank::testing::StartVirtualConsole(zank::OutputMode::Stream, zank::InputMode::Stream);
+    zank::BeginStatusRow();
+    const auto Start = std::chrono::steady_clock::now();
+    for (long Each = 0; Each < Keys; ++Each)
+        zank::ShowField(zank::KeyColumn, "KEYS ");
+    const double Seconds = SecondsFrom(Start);
+    zank::testing::TakeStreamOutput();
+    return Seconds;
+}
+
+void PrintPhase(const char* Name, const std::vector<double>& Times) {
+    const Spread Each = SpreadOf(Times);
+    std::printf("  %-12s %7.2f %11s\n", Name, Each.Median * 1e3,
+                RangeText(Each.Low * 1e3, Each.High * 1e3, "%.2f-%.2f").c_str());
+}
+
+// The median of each phase over Runs runs, after one that warms the caches; then the key
+// sort's display alone, as many keys as it showed.
 void MeasurePhases(const std::string& Directory, int Runs) {
-    RunPhasesOnce(Directory);
-    std::vector<double> FirstPass, KeySort, GroupPass;
+    const long KeysShown = RunPhasesOnce(Directory).KeysShown;
+    std::vector<double> FirstPass, KeySort, GroupPass, Together, Display;
     for (int Each = 0; Each < Runs; ++Each) {
         const PhaseTimes Once = RunPhasesOnce(Directory);
         FirstPass.push_back(Once.FirstPass);
         KeySort.push_back(Once.KeySort);
         GroupPass.push_back(Once.GroupPass);
+        Together.push_back(Once.FirstPass + Once.KeySort + Once.GroupPass);
+        Display.push_back(TimeKeysShown(KeysShown));
     }
-    const double Total = Median(FirstPass) + Median(KeySort) + Median(GroupPass);
-    std::printf("  phases in this process (console in memory), median ms: first pass %.1f, key "
-                "sort %.1f, group pass %.1f; together %.1f\n",
-                Median(FirstPass) * 1e3, Median(KeySort) * 1e3, Median(GroupPass) * 1e3,
-                Total * 1e3);
+    std::printf("  %-12s %7s %11s   (in this process, the console writing to memory)\n", "phase",
+                "ms", "quartiles");
+    PrintPhase("first pass", FirstPass);
+    PrintPhase("key sort", KeySort);
+    PrintPhase("group pass", GroupPass);
+    PrintPhase("together", Together);
+    std::printf("  the key sort showed %ld keys, one for each exchange; showing as many alone:\n",
+                KeysShown);
+    PrintPhase("key display", Display);
     fs::remove(Directory + "/phases.out");
 }
 
@@ -413,18 +514,31 @@ bool MeasureSize(const std::string& Zank, const std::string& Root, FileShape Sha
     const std::string Console = Directory + "/console.txt";
     const std::string Sorted = Directory + "/sorted.txt";
     const std::vector<Command> Commands = {
-        {"zank (stream)", {Zank, "tags.txt"}, Plumbing::ToFile, Console},
-        {"zank (screen)", {Zank, "tags.txt"}, Plumbing::OnTerminal, ""},
-        {"LC_ALL=C sort -f -u", {"sort", "-f", "-u", "tags.txt"}, Plumbing::ToFile, Sorted},
-        {"cat > /dev/null", {"cat", "tags.txt"}, Plumbing::ToNull, ""},
+        {"zank (stream)", {Zank, "tags.txt"}, Plumbing::ToFile, Console, "tags.tx1"},
+        {"zank (screen)", {Zank, "tags.txt"}, Plumbing::OnTerminal, "", "tags.tx1"},
+        {"LC_ALL=C sort -f -u",
+         {"sort", "-f", "-u", "tags.txt"},
+         Plumbing::ToFile,
+         Sorted,
+         "sorted.txt"},
+        {"cat > /dev/null", {"cat", "tags.txt"}, Plumbing::ToNull, "", "null"},
+        {"zank > /dev/null", {Zank, "tags.txt"}, Plumbing::ToNull, "", "tags.tx1"},
     };
     const std::vector<Summary> Rows = MeasureInTurns(Commands, Directory, Runs, Strace);
-    PrintTable(Rows, Rows[2].Wall);
+    PrintTable(Rows, Rows[2]);
     const std::string Written = ReadFile(Directory + "/tags.tx1");
     const std::string SortedBytes = ReadFile(Sorted);
-    std::printf("  screen / stream wall: %.2f; zank wrote %zu records, sort %zu lines; %d runs "
-                "each\n",
-                Rows[1].Wall / Rows[0].Wall, Written.size() / 82,
+    const Spread Screen = PairedRatio(Rows[1], Rows[0]);
+    std::vector<double> LogCosts;
+    for (std::size_t Round = 0; Round < Rows[0].Walls.size(); ++Round)
+        LogCosts.push_back(Rows[0].Walls[Round] - Rows[4].Walls[Round]);
+    const Spread LogCost = SpreadOf(LogCosts);
+    std::printf("  the stream's console text to a file instead of /dev/null, paired: %.1f ms "
+                "(quartiles %.1f-%.1f)\n",
+                LogCost.Median * 1e3, LogCost.Low * 1e3, LogCost.High * 1e3);
+    std::printf("  screen / stream, paired: %.2f (quartiles %.2f-%.2f); zank wrote %zu records, "
+                "sort %zu lines; %d rounds\n",
+                Screen.Median, Screen.Low, Screen.High, Written.size() / 82,
                 static_cast<std::size_t>(std::count(SortedBytes.begin(), SortedBytes.end(), '\n')),
                 Runs);
     MeasurePhases(Directory, Runs);

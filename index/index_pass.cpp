@@ -15,6 +15,7 @@ void IndexLine(RunTables& Tables, int CounterColumn, Text& Line) {
     MoveToColumn(CounterColumn);
     PrintNumber(Tables.LineCount);
     Tables.KeyTable[Tables.LineCount] = SortKeyOf(Line);
+    MakeRoomForLine(Tables, Tables.LineCount);
     ToFixed(Line, Tables.LineTable[Tables.LineCount]);
 }
 
@@ -35,6 +36,7 @@ void ReportMark() {
 
 void IndexTagFile(RunTables& Tables, TextView InputName) {
     Tables.LineCount = 0;
+    SizeLineTable(Tables, FileSizeOf(TagChannel));
     PrintText(Concat(Concat("Reading ", InputName), " line:"));
     const int CounterColumn = CursorColumn();
     Text Line; // its storage serves every line

@@ -3,6 +3,7 @@
 // A channel's record, which the files and the line reader share, and how the system's refusal
 // of a read or a write is reported.
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "services/failure.hpp"
@@ -19,6 +20,7 @@ struct FileChannel {
     int Handle = -1;
     FileIdentity Identity;
     bool Regular = false;
+    std::int64_t Size = -1;   // a regular file's size when it was opened; -1 for any other file
     std::vector<char> Buffer; // a block of the line reader for input, of the writer for output
     int PendingCount = 0;     // line output: bytes not yet given to the system
     int Count = 0;            // line input: bytes the buffer holds

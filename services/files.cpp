@@ -1,5 +1,6 @@
 #include "services/files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -23,10 +24,12 @@ namespace {
 constexpr int StandardDescriptors = 3; // 0, 1 and 2
 constexpr int UnsafeStartStatus = 255;
 
-// Output goes to its file in whole blocks of this size, the buffer of a line-output channel:
-// the old content of the file disappears at the first flush, and a run that a signal ends
-// leaves whole blocks behind.
-constexpr int BlockSize = 512;
+// Output goes to its file in whole blocks, the buffer of a line-output channel: one block of
+// the file system that holds the file, as the system reports it for the opened file, within
+// these bounds. The old content of the file disappears at the first flush, and a run that a
+// signal ends leaves whole blocks behind.
+constexpr std::size_t SmallestOutputBlock = 512; // also where the system reports none
+constexpr std::size_t LargestOutputBlock = 65536;
 
 std::array<FileChannel, HighestChannel + 1> Channels;
 
@@ -257,8 +260,9 @@ void Flush(FileChannel& File) {
 }
 
 void AddBytes(FileChannel& File, TextView Bytes) {
+    const std::size_t BlockSize = File.Buffer.size();
     while (!Bytes.empty()) {
-        if (File.PendingCount == BlockSize)
+        if (static_cast<std::size_t>(File.PendingCount) == BlockSize)
             Flush(File);
         const std::size_t Room = BlockSize - File.PendingCount;
         const std::size_t Moved = Bytes.size() < Room ? Bytes.size() : Room;
@@ -268,12 +272,24 @@ void AddBytes(FileChannel& File, TextView Bytes) {
     }
 }
 
+// The buffer's storage is taken before the file is opened, so that a lack of memory fails
+// before an output file is created: an output block has room for the largest block and is
+// sized once the file is open (OutputBlockOf).
 std::vector<char> ChannelBuffer(FileMode Mode) {
     try {
-        return std::vector<char>(Mode == FileMode::LineInput ? InputBlockSize : BlockSize);
+        if (Mode == FileMode::LineInput)
+            return std::vector<char>(InputBlockSize);
+        std::vector<char> Buffer;
+        Buffer.reserve(LargestOutputBlock);
+        return Buffer;
     } catch (const std::bad_alloc&) {
         Raise(Fault::OutOfMemory);
     }
+}
+
+std::size_t OutputBlockOf(const struct stat& Status) {
+    const auto Reported = static_cast<std::size_t>(Status.st_blksize > 0 ? Status.st_blksize : 0);
+    return std::clamp(Reported, SmallestOutputBlock, LargestOutputBlock);
 }
 
 void CloseChannel(FileChannel& File) {
@@ -305,6 +321,8 @@ void OpenNamedFile(TextView Name, int Channel, FileMode Mode) {
     std::vector<char> Buffer = ChannelBuffer(Mode);
     const int Handle = OpenOrCreate(Canonical, Mode);
     const struct stat Identity = ReadyOpenedFile(Handle, Mode);
+    if (Mode == FileMode::LineOutput)
+        Buffer.resize(OutputBlockOf(Identity));
     FileChannel& File = Channels[Channel];
     File = FileChannel{};
     File.Buffer = std::move(Buffer);
@@ -315,6 +333,7 @@ void OpenNamedFile(TextView Name, int Channel, FileMode Mode) {
     File.Handle = Handle;
     File.Identity = {Identity.st_dev, Identity.st_ino};
     File.Regular = S_ISREG(Identity.st_mode);
+    File.Size = File.Regular ? static_cast<std::int64_t>(Identity.st_size) : -1;
     File.MoreData = true;
     File.TruncationPending = Mode == FileMode::LineOutput;
 }
@@ -368,6 +387,10 @@ void WriteLine(int Channel, TextView Line) {
         AddBytes(File, Line);
         AddBytes(File, "\r\n");
     });
+}
+
+std::int64_t FileSizeOf(int Channel) {
+    return OpenChannel(Channel).Size;
 }
 
 void AbandonUnbegunOutput() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "services/file_names.hpp"
@@ -36,5 +37,8 @@ bool AtEnd(int Channel);
 // left out. Padding is no text.
 bool TextAfterMark(int Channel);
 void WriteLine(int Channel, TextView Line);
+// The size of the channel's file when it was opened, when it is a regular file; -1 for a
+// pipe, a FIFO or a device, whose size is not known beforehand.
+std::int64_t FileSizeOf(int Channel);
 
 } // namespace zank

@@ -19,10 +19,24 @@ int MeasureGroup(const RunTables& Tables, int GroupStart) {
     return GroupSize;
 }
 
+// The read-back takes the lines in key order, scattered over the line table: each is asked
+// for this many rows ahead, so that it is in the cache when its turn comes.
+constexpr int PrefetchRows = 16;
+
+// Both cache lines of the line's entry: 80 bytes at any place straddle two.
+void PrefetchLine(const RunTables& Tables, int Row) {
+    if (Row > Tables.LineCount)
+        return;
+    const char* const Entry = Tables.LineTable[Tables.LineOrder[Row]].Bytes.data();
+    __builtin_prefetch(Entry);
+    __builtin_prefetch(Entry + sizeof(GroupLine) - 1);
+}
+
 // Each line comes back as the first pass read it; a change to the tag file since cannot
 // reach the output.
 void ReadBackGroup(RunTables& Tables, int GroupStart, int GroupSize) {
     for (int Entry = 1; Entry <= GroupSize; ++Entry) {
+        PrefetchLine(Tables, GroupStart + Entry - 1 + PrefetchRows);
         Tables.GroupBuffer[Entry] = Tables.LineTable[Tables.LineOrder[GroupStart + Entry - 1]];
         ShowField(ReadBackColumn, SnippetOf(Tables.GroupBuffer[Entry]));
     }

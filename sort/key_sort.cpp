@@ -43,11 +43,13 @@ void ShowKey(std::uint64_t Entry) {
     ShowField(KeyColumn, TextView(Bytes, SortKey{}.Bytes.size()));
 }
 
-// One pass over rows 1 to Limit; gives the row of its last exchange, 0 when none.
-int SortPass(std::uint64_t* Entries, int Gap, int Limit) {
+// One pass over rows 1 to Limit; gives the row of its last exchange, 0 when none. Few rows
+// are exchanged: the loop runs straight on past the others. Out of line, the loop is laid
+// out alike whatever the code around its caller.
+[[gnu::noinline]] int SortPass(std::uint64_t* Entries, int Gap, int Limit) {
     int LastSwapRow = 0;
     for (int Row = 1; Row <= Limit; ++Row) {
-        if (!IsGreaterKey(Entries[Row], Entries[Row + Gap]))
+        if (!IsGreaterKey(Entries[Row], Entries[Row + Gap])) [[likely]]
             continue;
         std::swap(Entries[Row], Entries[Row + Gap]);
         ShowKey(Entries[Row]);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/page_memory.hpp"
 #include "services/text.hpp"
 
 namespace zank {
@@ -26,7 +27,7 @@ using GroupLine = FixedText<80>;
 
 // A table's storage: zeroed pages fresh from the system, its entries left as those pages hold
 // them, every byte 0. A table then costs memory only where a run writes into it: a short tag
-// file touches a few pages of the 2 MB that LineTable may take.
+// file touches a few pages of each.
 template <typename Entry> struct ZeroedStorage {
     using value_type = Entry;
 
@@ -49,20 +50,59 @@ template <typename Entry> struct ZeroedStorage {
 
 template <typename Entry> using Table = std::vector<Entry, ZeroedStorage<Entry>>;
 
+// The line table's first entries, in ordinary pages: a short tag file takes no more memory
+// than its lines need. The rest takes huge pages where the system allows, so that a long
+// file fills it without a page fault for every 4 KB.
+constexpr std::size_t SmallLines = 1024;
+
+// The line table's storage: pages of its own (ReservePages), every byte 0, the entries left
+// as those pages hold them.
+template <typename Entry> struct PagedStorage : ZeroedStorage<Entry> {
+    using value_type = Entry;
+
+    PagedStorage() = default;
+    template <typename Other> explicit PagedStorage(const PagedStorage<Other>&) {}
+
+    Entry* allocate(std::size_t Count) {
+        return static_cast<Entry*>(ReservePages(Count * sizeof(Entry), SmallBytes));
+    }
+    void deallocate(Entry* Memory, std::size_t Count) {
+        ReleasePages(Memory, Count * sizeof(Entry), SmallBytes);
+    }
+    bool operator==(const PagedStorage&) const { return true; }
+
+  private:
+    static constexpr std::size_t SmallBytes = SmallLines * sizeof(Entry);
+};
+
 // What the indexing pass fills and the sorting phases work on in place, for the whole run.
 // Entry i of KeyTable and LineTable belongs to line i, from 1 to LineCount, until the key sort
 // orders KeyTable; LineOrder then names the line of each of its rows.
 struct RunTables {
     Table<SortKey> KeyTable;
     // The first 80 bytes of each line, blank-filled: the group pass takes its lines from here,
-    // so the tag file is read once.
-    Table<GroupLine> LineTable;
+    // so the tag file is read once. The first pass sizes it to the tag file.
+    std::vector<GroupLine, PagedStorage<GroupLine>> LineTable;
     Table<std::int16_t> LineOrder;
     Table<GroupLine> GroupBuffer; // entry 0 is never stored into
     std::int16_t LineCount = 0;
 };
 
-// Creates the tables at their full size, every byte 0.
+// Creates the tables at their full size, every byte 0, but for LineTable, which the first
+// pass sizes to the tag file (SizeLineTable).
 void CreateTables(RunTables& Tables);
+// Sizes LineTable, every byte 0, for the lines that a tag file of FileBytes bytes can hold,
+// each line taking at least one byte: entries 0 to that many, up to LineCap. A file of
+// unknown size (FileBytes -1: a pipe, a FIFO, a device) gets them all.
+void SizeLineTable(RunTables& Tables, std::int64_t FileBytes);
+// A file that grew after it was opened holds more lines than its size said: LineTable then
+// takes all its entries.
+void GrowLineTable(RunTables& Tables);
+
+// Makes room in LineTable for line Line.
+inline void MakeRoomForLine(RunTables& Tables, int Line) {
+    if (static_cast<std::size_t>(Line) >= Tables.LineTable.size())
+        GrowLineTable(Tables);
+}
 
 } // namespace zank

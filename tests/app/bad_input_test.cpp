@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/console_texts.hpp"
+#include "support/output_blocks.hpp"
 #include "support/process.hpp"
 
 namespace zank::testing {
@@ -385,6 +386,39 @@ TEST(OutputFile, OneThatAnotherRunWritesIsRefusedUntilThatRunEnds) {
     EXPECT_TRUE(RecordsIn(ReadFile(Dir / "out.txt")) == RecordsIn(Records(NumberedLines(LineCap))))
         << "the output is not the first run's lines, once each";
     EXPECT_EQ(ReadFile(Dir / "tags.txt"), Tag);
+}
+
+// Until the file at Path has kept its size for a while: the run that writes it is held.
+void AwaitSteadySize(const std::string& Path) {
+    std::uintmax_t Before = 0;
+    for (int Steady = 0, Looks = 0; Steady < 5 && Looks < HangSeconds * 10; ++Looks) {
+        usleep(100 * 1000);
+        std::error_code Missing;
+        const std::uintmax_t Now = fs::file_size(Path, Missing);
+        Steady = !Missing && Now == Before ? Steady + 1 : 0;
+        Before = Now;
+    }
+}
+
+// An interrupt leaves the output file as far as it was written: whole blocks of its file
+// system, the records that the run wrote before them. The run is held in its group pass by a
+// console that is not read.
+TEST(OutputFile, AnInterruptLeavesItInWholeBlocks) {
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", CrLfLines(NumberedLines(LineCap)));
+    ASSERT_EQ(RunZank({"tags.txt", "whole.txt"}, Dir.Path).Status, 0);
+    const std::string Whole = ReadFile(Dir / "whole.txt");
+    PipedRun Held({"tags.txt", "out.txt"}, Dir.Path);
+    ASSERT_TRUE(Held.ReadUntil("Now processing:")) << Held.Console;
+    AwaitSteadySize(Dir / "out.txt");
+    kill(Held.Child, SIGINT);
+    EXPECT_EQ(Held.Finish(), 128 + SIGINT);
+    const std::string Output = ReadFile(Dir / "out.txt");
+    ASSERT_GT(Output.size(), 0u) << "the run was held before its first block";
+    ASSERT_LT(Output.size(), Whole.size()) << "the run was not held";
+    EXPECT_EQ(Output.size() % OutputBlockOf(Dir / "out.txt"), 0u) << Output.size();
+    EXPECT_TRUE(Output == Whole.substr(0, Output.size()))
+        << "the output is not the beginning of a whole run's";
 }
 
 // zank tags.txt /dev/null > /dev/null reads and sorts the tag file and keeps nothing: a device

@@ -3,6 +3,7 @@
 // must show its message on a row of its own, once, then the closing report, and end with
 // status 1; the tag file must stay byte for byte as it was, and the output file must hold what
 // the failure left.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,16 +14,36 @@
 
 #include <gtest/gtest.h>
 
+#include "support/output_blocks.hpp"
 #include "support/process.hpp"
 
 namespace zank::testing {
 namespace {
 
+// Tagline Number (up to 9999) is a key of its own, and its record is record Number of the
+// output.
+std::string Tagline(int Number) {
+    return std::to_string(10000 + Number).substr(1) + " is one of many taglines in this file";
+}
+
 std::vector<std::string> Taglines(int Count) {
     std::vector<std::string> Lines;
     for (int Number = Count; Number >= 1; --Number)
-        Lines.push_back("Tagline " + std::to_string(Number) + ", one of many in this file");
+        Lines.push_back(Tagline(Number));
     return Lines;
+}
+
+// The write of the record that holds the output's byte Byte failed, when the record came: it
+// was read back and shown, not shown written, and no later record was reached. Each record is
+// a run of its own; its snippet is shown once read back and once written.
+void ExpectFailureAtTheRecordHolding(const std::string& Console, std::size_t Byte) {
+    const int Failed = RecordHolding(Byte);
+    EXPECT_EQ(Occurrences(Console, Tagline(Failed).substr(0, 8)), 1)
+        << "record " << Failed << " is not read back alone:\n"
+        << Console;
+    EXPECT_EQ(Occurrences(Console, Tagline(Failed + 1).substr(0, 8)), 0)
+        << "record " << Failed + 1 << " was reached:\n"
+        << Console;
 }
 
 // The message on a row of its own exactly once, and the closing report after it.
@@ -59,27 +80,68 @@ struct Scene {
 
 // A write that would carry the output beyond the limit fails; it is a full disk. On a block
 // boundary, the write that crosses the limit writes nothing at all; off one, it writes the
-// bytes up to the limit and no more, which is as much a full disk.
+// bytes up to the limit and no more, which is as much a full disk. The failure is seen when
+// the block that crosses the limit is flushed, at the byte after it; the first flush of a
+// short output is the closing one.
 TEST(SystemFaultTest, FileSizeLimitIsAFullDisk) {
     struct Case {
-        rlim_t Limit;
+        std::size_t Blocks; // below the limit
+        std::size_t Bytes;  // beyond them
         int Lines;
     };
-    const Case Cases[] = {{100 * 512, 1000}, {700, 10}};
+    const Case Cases[] = {{10, 0, 1000}, {0, 700, 10}};
     for (const Case& Each : Cases) {
         Scene Run(Each.Lines);
-        ASSERT_GT(Run.FullRun.size(), Each.Limit);
+        const std::size_t Block = OutputBlockOf(Run.OutputPath);
+        const rlim_t Limit = Each.Blocks * Block + Each.Bytes;
+        ASSERT_GT(Run.FullRun.size(), Limit);
         Launch Limited = Run.ZankRun();
-        Limited.InChild = [Limit = Each.Limit] {
+        Limited.InChild = [Limit] {
             const rlimit Bytes{Limit, Limit};
             setrlimit(RLIMIT_FSIZE, &Bytes);
         };
         const Outcome Result = RunChild(Limited);
-        EXPECT_EQ(Result.Status, 1) << Each.Limit << "\n" << Result.Output;
+        EXPECT_EQ(Result.Status, 1) << Limit << "\n" << Result.Output;
         ExpectMessageOnceThenReport(Result.Output, "Disk full");
-        EXPECT_EQ(ReadFile(Run.OutputPath), Run.FullRun.substr(0, Each.Limit))
-            << "the output is not the records up to the limit of " << Each.Limit;
+        EXPECT_EQ(ReadFile(Run.OutputPath), Run.FullRun.substr(0, Limit))
+            << "the output is not the records up to the limit of " << Limit;
+        const std::size_t FlushedAt = (Limit / Block + 1) * Block + 1;
+        if (FlushedAt <= Run.FullRun.size())
+            ExpectFailureAtTheRecordHolding(Result.Output, FlushedAt);
     }
+}
+
+// A file system that fills up: a tmpfs of four pages, mounted for the run alone in a mount
+// namespace of its own (which takes root). The output keeps the whole blocks that fitted, and
+// the failure is seen when the first block that does not fit is flushed, at the byte after it.
+TEST(SystemFaultTest, AFullFileSystemKeepsTheBlocksThatFitted) {
+    Scene Run(1000);
+    const std::size_t Capacity = 4 * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::filesystem::create_directory(Run.Dir / "full");
+    const std::string Mount =
+        "mount -t tmpfs -o size=" + std::to_string(Capacity) + " zank-full full";
+    if (RunChild({{"unshare", "--mount", "sh", "-c", Mount}, Run.Dir.Path}).Status != 0) {
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: it takes root and unshare";
+    }
+    std::vector<std::string> Command = {
+        "unshare",
+        "--mount",
+        "sh",
+        "-c",
+        Mount + " || exit 125; \"$@\"; Status=$?; stat -c %o full/out.txt > block.txt; "
+                "cp full/out.txt out.txt; exit $Status",
+        "sh"};
+    for (const std::string& Word : ZankCommand({"tags.txt", "full/out.txt"}))
+        Command.push_back(Word);
+    const Outcome Result = RunChild({Command, Run.Dir.Path});
+    EXPECT_EQ(Result.Status, 1) << Result.Output;
+    ExpectMessageOnceThenReport(Result.Output, "Disk full");
+    EXPECT_EQ(ReadFile(Run.OutputPath), Run.FullRun.substr(0, Capacity))
+        << "the output is not the blocks that the file system could hold";
+    const std::size_t Block =
+        std::clamp<std::size_t>(std::stoul(ReadFile(Run.Dir / "block.txt")), 512, 65536);
+    ASSERT_EQ(Capacity % Block, 0u) << Block;
+    ExpectFailureAtTheRecordHolding(Result.Output, Capacity + Block + 1);
 }
 
 // With standard descriptors closed, the files must not take their numbers: the output holds
@@ -114,14 +176,15 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptorsTest,
 enum class OutputAfter {
     Kept,      // the old content, byte for byte: nothing was written or cut off
     Empty,     // cut off, and then nothing could be written
-    TwoBlocks, // cut off, and the first two 512-byte blocks of the records written
+    TwoBlocks, // cut off, and the first two blocks of the records written
 };
 
 struct Injection {
     const char* Name;
     const char* Fault;  // strace's inject= value: which call fails, and how
     const char* OnlyOn; // the one file whose calls fail (not the console's), or nullptr
-    int Lines;          // in the tag file: up to 6 the first flush is the closing one
+    int Lines;          // in the tag file: while a block holds them, the first flush is the
+                        // closing one
     const char* Message;
     OutputAfter Output;
 };
@@ -178,7 +241,7 @@ TEST_P(InjectionTest, ShowsItsMessageOnce) {
         EXPECT_EQ(Output, "");
         break;
     case OutputAfter::TwoBlocks:
-        EXPECT_EQ(Output, Run.FullRun.substr(0, 2 * 512));
+        EXPECT_EQ(Output, Run.FullRun.substr(0, 2 * OutputBlockOf(Run.OutputPath)));
         break;
     }
 }

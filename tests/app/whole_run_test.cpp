@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "support/console_texts.hpp"
+#include "support/output_blocks.hpp"
 #include "support/process.hpp"
 
 namespace zank::testing {
@@ -190,20 +191,27 @@ TEST(StreamRun, AFullDiskIsReportedOnTheConsoleAndTheReportComesOnce) {
     EXPECT_FALSE(FileExists(Dir / "tags.tx1"));
 }
 
+// A line of a key of its own (Number up to 9999), the keys in the order of the numbers.
+std::string KeyedLine(int Number) {
+    std::string Line(1, 'K');
+    return Line.append(std::to_string(10000 + Number).substr(1)).append(" line");
+}
+
 TEST(StreamRun, AFullDiskWhileWritingEndsThePhase) {
     TempDir Dir;
+    const int FirstUnfitting = RecordsInBlock(OutputBlockOf("/dev/full")) + 1;
     std::vector<std::string> Lines;
-    for (char Letter = 'a'; Letter <= 'z'; ++Letter)
-        Lines.push_back(std::string(5, Letter) + " line");
+    for (int Number = 1; Number <= FirstUnfitting + 20; ++Number)
+        Lines.push_back(KeyedLine(Number));
     WriteFile(Dir / "tags.txt", CrLfLines(Lines));
     const Outcome Run = RunZank({"tags.txt", "/dev/full"}, Dir.Path);
     EXPECT_EQ(Run.Status, 1);
     EXPECT_EQ(Occurrences(Run.Output, "\r\nDisk full\r\n"), 1);
     EXPECT_EQ(Occurrences(Run.Output, "ZANK took "), 1);
-    // The seventh record is the first that does not fit the buffer: it is read back and
-    // shown, but its write fails, and no later key is reached.
-    EXPECT_EQ(Occurrences(Run.Output, "ggggg li"), 1);
-    EXPECT_EQ(Occurrences(Run.Output, "hhhhh"), 0);
+    // The first record that does not fit the block is read back and shown, but its write
+    // fails, and no later key is reached.
+    EXPECT_EQ(Occurrences(Run.Output, KeyedLine(FirstUnfitting).substr(0, 8)), 1);
+    EXPECT_EQ(Occurrences(Run.Output, KeyedLine(FirstUnfitting + 1).substr(0, 5)), 0);
     const std::size_t Message = Run.Output.find("\r\nDisk full\r\n");
     ASSERT_NE(Message, std::string::npos);
     EXPECT_EQ(MaskTime(Run.Output.substr(Message)), "\r\nDisk full\r\n" + StreamReport);

@@ -118,6 +118,22 @@ TEST_F(IndexPassTest, TheFirstEightyBytesOfEachLineAreKeptBlankFilled) {
     EXPECT_EQ(FromFixed(Tables.LineTable[6]), Text(80, '\0'));
 }
 
+// The tag file's size when it was opened bounds its lines only while it does not grow: a file
+// that another program writes on is read as far as it goes.
+TEST_F(IndexPassTest, ATagFileThatGrowsAfterItIsOpenedIsReadWhole) {
+    std::vector<Text> Lines = {"one", "two"};
+    const std::string Path = Directory / "tags.txt";
+    WriteFile(Path, CrLfLines(Lines));
+    Tables = MakeTables();
+    OpenFile(Path, TagChannel, FileMode::LineInput);
+    for (int Number = 1; Number <= 2000; ++Number)
+        Lines.push_back("line " + std::to_string(Number) + " written after the opening");
+    WriteFile(Path, CrLfLines(Lines));
+    IndexTagFile(Tables, "TAGS.TXT");
+    CloseFiles({TagChannel});
+    ExpectLines(Lines, "grown");
+}
+
 TEST_F(IndexPassTest, TheCountIsRewrittenAfterEveryLine) {
     Index(CrLfLines({"one", "two", "three"}));
     EXPECT_EQ(Console, "Reading TAGS.TXT line: 1  2  3 ");

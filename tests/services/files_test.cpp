@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "services/line_reader.hpp"
+#include "support/output_blocks.hpp"
 #include "support/process.hpp"
 #include "support/raised.hpp"
 #include "support/tag_lines.hpp"
@@ -17,7 +18,9 @@ namespace zank {
 namespace {
 
 using testing::EntriesOf;
+using testing::OutputBlockOf;
 using testing::ReadFile;
+using testing::RecordsInBlock;
 using testing::WriteFile;
 
 using testing::CodeOf;
@@ -229,19 +232,21 @@ TEST_F(FilesTest, WriteLineAddsTheBytesUnchangedAndCrLf) {
     EXPECT_EQ(ReadFile(Path("out.txt")), Line + "\r\n");
 }
 
+// The first flush comes with the byte after the first block of the output's file system.
 TEST_F(FilesTest, AnExistingOutputFileIsEmptiedAtTheFirstFlush) {
     const Text Old = "old content\r\n";
     WriteFile(Path("out.txt"), Old);
     OpenFile("out.txt", 2, FileMode::LineOutput);
+    const std::size_t Block = OutputBlockOf(Path("out.txt"));
     const Text Record = Text(80, 'r') + "\r\n";
-    for (int Count = 0; Count < 6; ++Count)
+    for (int Count = 0; Count < RecordsInBlock(Block); ++Count)
         WriteLine(2, Text(80, 'r'));
     EXPECT_EQ(ReadFile(Path("out.txt")), Old);
     WriteLine(2, Text(80, 'r'));
     Text Written;
-    for (int Count = 0; Count < 7; ++Count)
+    for (int Count = 0; Count <= RecordsInBlock(Block); ++Count)
         Written += Record;
-    EXPECT_EQ(ReadFile(Path("out.txt")), Written.substr(0, 512));
+    EXPECT_EQ(ReadFile(Path("out.txt")), Written.substr(0, Block));
     CloseFiles({2});
     EXPECT_EQ(ReadFile(Path("out.txt")), Written);
 
@@ -391,7 +396,7 @@ TEST_F(FilesTest, AFullDiskClosesTheChannelBeforeTheFailure) {
     WriteFile(Path("tags.txt"), "ab\r\n");
     OpenFile("tags.txt", 1, FileMode::LineInput);
     OpenFile("/dev/full", 2, FileMode::LineOutput);
-    for (int Count = 0; Count < 6; ++Count)
+    for (int Count = 0; Count < RecordsInBlock(OutputBlockOf("/dev/full")); ++Count)
         WriteLine(2, Text(80, 'r'));
     EXPECT_EQ(CodeOf([] { WriteLine(2, Text(80, 'r')); }), Fault::DiskFull);
     EXPECT_EQ(CodeOf([] { WriteLine(2, "x"); }), Fault::BadFileNameOrNumber);

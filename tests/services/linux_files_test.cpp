@@ -13,6 +13,7 @@
 #include "services/file_names.hpp"
 #include "services/files.hpp"
 #include "services/standard_streams.hpp"
+#include "support/output_blocks.hpp"
 #include "support/process.hpp"
 #include "support/raised.hpp"
 
@@ -113,19 +114,20 @@ TEST_F(FileServiceOnLinux, ATagFileIsLockedSharedWhileItIsRead) {
 TEST_F(FileServiceOnLinux, AnUnbegunOutputIsLeftAsItWas) {
     const Text Record = Text(80, 'r');
     WriteFile(Path("out.txt"), "old\r\n");
+    const int Fitting = testing::RecordsInBlock(testing::OutputBlockOf(Path("out.txt")));
     OpenFile("out.txt", 2, FileMode::LineOutput);
-    for (int Count = 0; Count < 6; ++Count)
+    for (int Count = 0; Count < Fitting; ++Count)
         WriteLine(2, Record);
     AbandonUnbegunOutput();
     EXPECT_EQ(CodeOf([] { WriteLine(2, "x"); }), Fault::BadFileNameOrNumber);
     EXPECT_EQ(ReadFile(Path("out.txt")), "old\r\n");
 
     OpenFile("out.txt", 2, FileMode::LineOutput);
-    for (int Count = 0; Count < 7; ++Count)
+    for (int Count = 0; Count <= Fitting; ++Count)
         WriteLine(2, Record);
     AbandonUnbegunOutput();
     CloseFiles({2});
-    EXPECT_EQ(ReadFile(Path("out.txt")).size(), 7u * 82u);
+    EXPECT_EQ(ReadFile(Path("out.txt")).size(), (Fitting + 1) * testing::RecordBytes);
 }
 
 // A failure names the file as typed and carries the system's reason, where there is one.
