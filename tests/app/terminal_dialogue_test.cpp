@@ -109,8 +109,8 @@ TEST(TypedKeys, TypedAheadStayInTheQueueUntouched) {
     EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo first \x03\n");
 }
 
-// A line typed while the answer is on its way is read with it, and given back at once: a line
-// typed later comes after it.
+// A line typed while the answer is on its way is read with it, and given back at once, its CR
+// made a line end as the mode found makes it: a line typed later comes after it.
 TEST(TypedKeys, DuringTheAnswerAreGivenBackAtOnceAndInOrder) {
     TempDir Dir;
     WriteFile(Dir / "tags.txt", TagsOfManyLines());
@@ -131,7 +131,7 @@ TEST(TypedKeys, DuringTheAnswerAreGivenBackAtOnceAndInOrder) {
     }
     close(Fifo);
     const PtyOutcome Run = FinishRun(Session).Outcome;
-    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo during\recho after\n");
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo during\necho after\n");
     EXPECT_EQ(Run.Output.find("echo"), std::string::npos) << "not echoed";
 }
 
@@ -197,15 +197,16 @@ struct Job {
 // What the user, the shell and the test do while a job runs, one after another. A usage wait
 // started in the foreground has first shown its prompt and taken its keyboard mode.
 enum class Act {
-    AwaitKeyMode,    // the usage wait's keyboard mode: keys one at a time, not echoed
-    AwaitNoEcho,     // a sort run's mode: the keys typed are not echoed
-    ExpectKeyMode,   // the usage wait's keyboard mode, at once
-    ExpectShellMode, // the terminal in the mode that the job found, the shell's, at once
-    Stop,            // Ctrl-Z at the terminal; a shell, where there is one, has the terminal
-                     // back in its mode
-    Foreground,      // fg
-    Background,      // bg
-    Pause,           // for Milliseconds
+    AwaitKeyMode,       // the usage wait's keyboard mode: keys one at a time, not echoed
+    AwaitNoEcho,        // a sort run's mode: the keys typed are not echoed
+    ExpectKeyMode,      // the usage wait's keyboard mode, at once
+    ExpectShellMode,    // the terminal in the mode that the job found, the shell's, at once
+    ExpectNothingDrawn, // nothing of the job's on the terminal yet
+    Stop,               // Ctrl-Z at the terminal; a shell, where there is one, has the terminal
+                        // back in its mode
+    Foreground,         // fg
+    Background,         // bg
+    Pause,              // for Milliseconds
 };
 
 struct Step {
@@ -227,6 +228,7 @@ struct JobCase {
     Started Start;
     std::vector<Step> Steps;
     Ending End;
+    std::string Term = "xterm";
 };
 
 void PrintTo(const JobCase& Case, std::ostream* Out) {
@@ -249,14 +251,18 @@ TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
         Reader = open((Dir / Case.Arguments[1]).c_str(), O_RDONLY | O_NONBLOCK);
     }
     Job Shell;
+    PtyScreen Terminal;
+    Terminal.Term = Case.Term;
     std::unique_ptr<PtySession> Session;
     if (Case.Start == Started::Alone)
-        Session = std::make_unique<PtySession>(Case.Arguments, Dir.Path);
+        Session = std::make_unique<PtySession>(Case.Arguments, Dir.Path, "", Terminal);
     else
-        Session = std::make_unique<PtySession>([&] {
-            return JobShell(Dir.Path, Case.Arguments, Case.Start == Started::InTheBackground,
-                            Shell.Commands);
-        });
+        Session = std::make_unique<PtySession>(
+            [&] {
+                return JobShell(Dir.Path, Case.Arguments, Case.Start == Started::InTheBackground,
+                                Shell.Commands);
+            },
+            Terminal);
     close(Shell.Commands[0]);
     char Block[4096];
     // The output is read a block at a time, so that the run goes on slowly and is seen going on.
@@ -294,6 +300,10 @@ TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
         case Act::ExpectShellMode:
             EXPECT_TRUE(ShellMode()) << "the terminal is the shell's while the job runs behind";
             break;
+        case Act::ExpectNothingDrawn:
+            EXPECT_EQ(Session->Output.find(BannerRows[1]), std::string::npos)
+                << "drawn in the background: " << Quoted(Session->Output);
+            break;
         case Act::Stop:
             Session->SendKeys("\x1a");
             if (Case.Start != Started::Alone) {
@@ -318,9 +328,16 @@ TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
         ASSERT_TRUE(KeyMode()) << "the usage wait goes on";
         Session->SendKeys("#");
     } else if (Case.End == Ending::OutputRead) {
-        fcntl(Reader, F_SETFL, 0);
-        while (read(Reader, Block, sizeof Block) > 0) {
-        }
+        // To its end, which only a writer that came can bring.
+        bool Written = false;
+        EXPECT_TRUE(Session->WaitUntil(
+            [&] {
+                ssize_t Count = 0;
+                while ((Count = read(Reader, Block, sizeof Block)) > 0)
+                    Written = true;
+                return Count == 0 && Written;
+            },
+            30000));
         close(Reader);
         TimeoutMs = 30000;
     }
@@ -368,8 +385,8 @@ const JobCase JobCases[] = {
       {Act::Foreground},
       {Act::AwaitKeyMode}},
      Ending::ByKey},
-    // Ctrl-Z, bg, fg: going on in the background it leaves the terminal alone; brought back,
-    // which no signal says, it takes the terminal again.
+    // Ctrl-Z, bg, fg: going on in the background it would draw, and stops instead, leaving the
+    // terminal alone; brought back, it takes the terminal again.
     {"StoppedSentToTheBackgroundThenBroughtBack",
      {"-?"},
      Started::InTheForeground,
@@ -380,18 +397,39 @@ const JobCase JobCases[] = {
       {Act::Foreground},
       {Act::AwaitKeyMode}},
      Ending::ByKey},
-    // zank -? & then fg: the shell gives the running job the terminal and sends no signal.
+    // zank -? & then fg: the job stops before it draws anything, in the shell's mode, and the
+    // shell's fg brings it back.
     {"AUsageWaitStartedInTheBackgroundThenBroughtToTheForeground",
      {"-?"},
      Started::InTheBackground,
-     {{Act::Pause, 500}, {Act::ExpectShellMode}, {Act::Foreground}, {Act::AwaitKeyMode}},
+     {{Act::Pause, 500},
+      {Act::ExpectShellMode},
+      {Act::ExpectNothingDrawn},
+      {Act::Foreground},
+      {Act::AwaitKeyMode}},
      Ending::ByKey},
-    // zank big.txt out & then fg: the run stalls on its output, which nobody reads, in the
-    // shell's mode; from the fg on the keys typed are not echoed.
+    // The same on a terminal without cursor sequences, whose rows are drawn otherwise: the
+    // keyboard mode is taken at the fg all the same.
+    {"AUsageWaitUnderTermDumbStartedInTheBackgroundThenBroughtToTheForeground",
+     {"-?"},
+     Started::InTheBackground,
+     {{Act::Pause, 500},
+      {Act::ExpectShellMode},
+      {Act::ExpectNothingDrawn},
+      {Act::Foreground},
+      {Act::AwaitKeyMode}},
+     Ending::ByKey,
+     "dumb"},
+    // zank big.txt out & then fg: the run stops before it draws, in the shell's mode; from the
+    // fg on the keys typed are not echoed.
     {"ASortRunStartedInTheBackgroundThenBroughtToTheForeground",
      {"tags.txt", "out.txt"},
      Started::InTheBackground,
-     {{Act::Pause, 500}, {Act::ExpectShellMode}, {Act::Foreground}, {Act::AwaitNoEcho}},
+     {{Act::Pause, 500},
+      {Act::ExpectShellMode},
+      {Act::ExpectNothingDrawn},
+      {Act::Foreground},
+      {Act::AwaitNoEcho}},
      Ending::OutputRead},
 };
 
