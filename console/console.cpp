@@ -43,6 +43,7 @@ struct ConsoleState {
     int StreamColumn = 1;
     TerminalView Shown;
     PlainView ShownPlain;
+    bool DrawnSinceTaken = false; // the terminal has been sent something since the view began
     long long LastRefresh = 0;
     int CallsBeforeClock = CallsBetweenClockReads;
     OutputBlock Block;
@@ -137,6 +138,7 @@ bool ConsoleInForeground() {
 }
 
 void StartView(int Row, int Column) {
+    Console.DrawnSinceTaken = false;
     if (Console.Plain)
         StartPlainView(Console.ShownPlain, Console.Window);
     else
@@ -171,17 +173,19 @@ void SendOwed() {
         RefreshPlainTerminal(Console.Window, Console.ShownPlain, Console.Block);
     else if (DrivesTerminal())
         RefreshTerminal(Console.Window, Console.Shown, Console.Block);
+    Console.DrawnSinceTaken = Console.DrawnSinceTaken || Console.Block.Length > 0;
     WriteBlock(Console.Block);
     Console.LastRefresh = MonotonicNanoseconds();
 }
 
 // After a stop the shell has written to the terminal: the window goes on from where the
-// cursor stands now, the row that it was writing drawn again there.
+// cursor stands now, the row that it was writing drawn again there. A run that has drawn
+// nothing since it began (held in the background) draws there all that it wrote.
 void TakeTerminalAgain() {
     int Row = 0;
     int Column = 0;
     FindTerminalCursor(Row, Column);
-    MoveWindowTo(Console.Window, Row);
+    MoveWindowTo(Console.Window, Row, !Console.DrawnSinceTaken);
     const bool RegionUsed = Console.Shown.RegionUsed;
     StartView(Row, Column);
     Console.Shown.RegionUsed = RegionUsed;
@@ -512,16 +516,17 @@ void StartConsole(ConsoleUse Use) {
     StartConsole(Use, ScreenWidth);
 }
 
+// Ctrl-Z is the console's to carry out from the start on, the terminal's question included.
 void StartConsole(ConsoleUse Use, int NarrowestWindow) {
     InstallProcessHandlers();
     const OutputMode Output = isatty(1) ? OutputMode::Screen : OutputMode::Stream;
+    if (Output == OutputMode::Screen)
+        InstallStopHandlers();
     if (Use == ConsoleUse::OutputOnly)
         StartConsoleOn(Output, InputMode::Stream, 1, -1, NarrowestWindow);
     else
         StartConsoleOn(Output, isatty(0) ? InputMode::Keyboard : InputMode::Stream, 1, 0,
                        NarrowestWindow);
-    if (TerminalAdopted() || DrivesTerminal())
-        InstallStopHandlers();
 }
 
 void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd) {

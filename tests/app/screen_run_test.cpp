@@ -174,6 +174,35 @@ TEST(ScreenRun, AnAbortOnATerminalWaitsForAKeyAndEndsWith255) {
     EXPECT_EQ(Message[2], "Hit any key to return to system"); // the keys are not echoed
 }
 
+// The abort's key wait takes no answer of the terminal's for a key, however late it comes: here
+// xterm's answer to what it is, a second after the question, while the wait runs.
+TEST(ScreenRun, AnAbortsKeyWaitIgnoresALateAnswer) {
+    PtyScreen Terminal;
+    Terminal.AttributesDelayMs = 1000;
+    Terminal.Attributes = XtermAttributes;
+    PtySession Session(
+        [] {
+            StartConsole();
+            int Status = -1;
+            try {
+                AbortRun("Out of memory", " in ZANK");
+            } catch (const ProcessEnd& End) {
+                Status = End.Status;
+            }
+            FlushConsole();
+            return Status;
+        },
+        Terminal);
+    ASSERT_TRUE(Session.WaitForOutput("Hit any key to return to system"));
+    Session.KeepAnsweringUntil(1500);
+    siginfo_t Info{};
+    ASSERT_EQ(waitid(P_PID, Session.Child, &Info, WEXITED | WNOHANG | WNOWAIT), 0);
+    EXPECT_EQ(Info.si_pid, 0) << "the answer ended the wait";
+    Session.SendKeys("x");
+    FinishRun(Session, {.Status = 255, .TimeoutMs = 5000});
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Session.Before), "");
+}
+
 // ---- Through an independent terminal emulator ----
 
 // On a developer's machine without pyte the emulator's tests are skipped; CI installs it.

@@ -197,11 +197,16 @@ bool PtySession::WaitForOutput(const std::string& Wanted, int TimeoutMs) {
     return WaitUntil([&] { return Output.find(Wanted) != std::string::npos; }, TimeoutMs);
 }
 
-void PtySession::KeepAnsweringUntil(int Milliseconds) {
+void PtySession::KeepAnsweringUntil(int Milliseconds, const std::function<void()>& Meanwhile) {
     if (PositionRequests == 0)
         throw std::runtime_error("the terminal was never asked");
     const auto Until = AskedAt + std::chrono::milliseconds(Milliseconds);
-    WaitUntil([&] { return Clock::now() >= Until; }, Milliseconds + 1000);
+    WaitUntil(
+        [&] {
+            Meanwhile();
+            return Clock::now() >= Until;
+        },
+        Milliseconds + 1000);
 }
 
 termios PtySession::Mode() const {

@@ -63,8 +63,9 @@ struct PtySession {
     bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = 10000);
     bool WaitForOutput(const std::string& Wanted, int TimeoutMs = 10000);
     // Reads the child's output and answers its questions until Milliseconds after the first
-    // question (ESC [ 6 n), which must have been asked.
-    void KeepAnsweringUntil(int Milliseconds);
+    // question (ESC [ 6 n), which must have been asked; Meanwhile at every turn.
+    void KeepAnsweringUntil(
+        int Milliseconds, const std::function<void()>& Meanwhile = [] {});
     // The terminal's mode now.
     termios Mode() const;
     // Reads until the child has ended (killing it after TimeoutMs) and drains the rest.
