@@ -185,10 +185,11 @@ void TakeTerminalAgain() {
     int Row = 0;
     int Column = 0;
     FindTerminalCursor(Row, Column);
-    MoveWindowTo(Console.Window, Row, !Console.DrawnSinceTaken);
+    const int Kept = MoveWindowTo(Console.Window, Row, !Console.DrawnSinceTaken);
     const bool RegionUsed = Console.Shown.RegionUsed;
     StartView(Row, Column);
     Console.Shown.RegionUsed = RegionUsed;
+    Console.ShownPlain.Row = Console.Window.Row - Kept + 1; // a plain terminal's line
     SendOwed();
 }
 

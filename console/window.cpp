@@ -75,7 +75,7 @@ void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartC
     }
 }
 
-void MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows) {
+int MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows) {
     int First = Window.Row;
     while (KeepWrittenRows && First > 1 && Window.Rows[First - 2] != ForeignRow)
         --First;
@@ -87,6 +87,7 @@ void MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows) {
     Window.Row = std::min(Bottom, Window.LastRow);
     std::copy(Kept.begin(), Kept.end(), Window.Rows.begin() + (Window.Row - Kept.size()));
     Window.Changed = true;
+    return static_cast<int>(Kept.size());
 }
 
 void PrintWindowText(ConsoleWindow& Window, TextView s) {

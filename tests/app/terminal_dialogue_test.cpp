@@ -484,7 +484,8 @@ class JobControl : public ::testing::TestWithParam<JobCase> {};
 
 // Each run ends with status 0 and the terminal in the mode that it found; the key that ends a
 // usage wait is not echoed. Going on from the last fg, the usage wait's window goes on from
-// where the shell left the cursor, the prompt drawn there again.
+// where the shell left the cursor, the prompt drawn there again; a job that began in the
+// background draws there all that it wrote.
 TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
     const JobCase& Case = GetParam();
     TempDir Dir;
@@ -590,6 +591,9 @@ TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
     const std::string After =
         FinishRun(*Session, {.TimeoutMs = TimeoutMs}).Outcome.Output.substr(GoneOn);
     EXPECT_EQ(After.find('#'), std::string::npos) << "the key is not echoed";
+    if (Case.Start == Started::InTheBackground) {
+        EXPECT_NE(After.find(BannerRows[1]), std::string::npos) << "all that it wrote, at the fg";
+    }
     if (!SortRun) {
         EXPECT_LT(After.find(Prompt), After.find("ZANK took "));
         EXPECT_NE(After.find("ZANK took "), std::string::npos);
@@ -751,22 +755,30 @@ int OrphaningShell(const std::string& Directory, const std::vector<std::string>&
 }
 
 // Where no stop can be carried out, a run in the background holds its display: it draws
-// nothing, and draws it all when it comes to the foreground, in its keyboard mode.
+// nothing, and draws it all when it comes to the foreground, in its keyboard mode; on a
+// terminal without cursor sequences too, which is asked nothing.
 TEST(Background, AJobThatCannotStopHoldsItsDisplayUntilItComesToTheForeground) {
-    TempDir Dir;
-    Job Shell;
-    PtySession Session([&] { return OrphaningShell(Dir.Path, {"-?"}, Shell.Commands); });
-    close(Shell.Commands[0]);
-    Session.WaitUntil([] { return false; }, 700);
-    EXPECT_EQ(Session.Output, "") << "drawn in the background";
-    EXPECT_TRUE(SameMode(Session.Mode(), Session.Before));
-    Shell.Tell('f');
-    ASSERT_TRUE(Session.WaitForOutput(Prompt));
-    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
-    Session.SendKeys("#");
-    const auto [Run, Screen] = FinishRun(Session, {.TimeoutMs = 5000});
-    const std::vector<std::string> Rows = Screen.AllRows();
-    EXPECT_NE(std::find(Rows.begin(), Rows.end(), BannerRows[1]), Rows.end()) << Quoted(Run.Output);
+    for (const char* Term : {"xterm", "dumb"}) {
+        SCOPED_TRACE(Term);
+        TempDir Dir;
+        Job Shell;
+        PtyScreen Terminal;
+        Terminal.Term = Term;
+        PtySession Session([&] { return OrphaningShell(Dir.Path, {"-?"}, Shell.Commands); },
+                           Terminal);
+        close(Shell.Commands[0]);
+        Session.WaitUntil([] { return false; }, 700);
+        EXPECT_EQ(Session.Output, "") << "drawn in the background";
+        EXPECT_TRUE(SameMode(Session.Mode(), Session.Before));
+        Shell.Tell('f');
+        ASSERT_TRUE(Session.WaitForOutput(Prompt));
+        ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+        Session.SendKeys("#");
+        const auto [Run, Screen] = FinishRun(Session, {.TimeoutMs = 5000});
+        const std::vector<std::string> Rows = Screen.AllRows();
+        EXPECT_NE(std::find(Rows.begin(), Rows.end(), BannerRows[1]), Rows.end())
+            << Quoted(Run.Output);
+    }
 }
 
 // ---- The way out ----
