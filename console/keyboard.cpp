@@ -254,7 +254,8 @@ StreamByte TakeStreamByte(KeyInput& Keys, char& Byte) {
 }
 
 bool AskCursorPosition(int OutputFd, KeyInput& Keys, int& Row, int& Column) {
-    if (!InForeground() || !Keys.Read.empty() || Keys.AttributesOwed)
+    // Only in a mode of its own can the console see an answer that does not end a line.
+    if (!InForeground() || !TerminalModeOwned() || !Keys.Read.empty() || Keys.AttributesOwed)
         return false;
     // Counted without line editing, so that a line begun and not yet ended counts too.
     EnterAnswerMode();

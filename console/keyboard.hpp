@@ -61,8 +61,9 @@ enum class StreamByte { Taken, NoneYet, Ended };
 StreamByte TakeStreamByte(KeyInput& Keys, char& Byte);
 
 // Asks the terminal on OutputFd where its cursor stands, and what it is: ESC [ 6 n ESC [ c.
-// Asked only in the foreground and when nothing waits in the terminal's queue, so that no key
-// typed ahead is read. Waits at most half a second for the position; false without it.
+// Asked only in the foreground, in a mode of the console's own, and when nothing waits in the
+// terminal's queue, so that no key typed ahead is read. Waits at most half a second for the
+// position; false without it.
 bool AskCursorPosition(int OutputFd, KeyInput& Keys, int& Row, int& Column);
 
 // Between key polls: what came while the answers are awaited is read; once they are in, or

@@ -147,6 +147,10 @@ bool InForeground() {
     return Modes.Known && InForegroundOf(Modes.Fd);
 }
 
+bool TerminalModeOwned() {
+    return Modes.Known && StillOwned();
+}
+
 void EnterKeyMode() {
     if (Modes.KeyMode)
         return;

@@ -20,6 +20,8 @@ bool InForeground();
 // Whether this process is in the foreground of the terminal on Fd; true where Fd is no
 // terminal that this process could be in the background of.
 bool InForegroundOf(int Fd);
+// Whether the terminal's mode is still the console's own to change.
+bool TerminalModeOwned();
 
 void EnterKeyMode();
 void LeaveKeyMode();
