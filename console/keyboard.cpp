@@ -160,7 +160,7 @@ void DropUnfinishedAnswer(KeyInput& Keys) {
 void CloseQuestion(KeyInput& Keys) {
     if (InForeground()) {
         EnterAnswerMode();
-        if (Keys.GiveBackWorks)
+        if (GiveBackAllowed(Keys.Fd))
             ReadEverythingQueued(Keys);
         DropOwedAnswers(Keys);
     }
@@ -268,9 +268,8 @@ bool AskCursorPosition(int OutputFd, KeyInput& Keys, int& Row, int& Column) {
     Keys.AttributesOwed = true;
     Keys.Positioned = false;
     Keys.AwaitedUntil = DeadlineAfter(AnswersBoundMilliseconds);
-    Keys.GiveBackWorks = GiveBackAllowed(Keys.Fd);
     // Where no key can go back, the keys typed from now on are better left in the mode found.
-    AwaitAnswers(Keys.GiveBackWorks);
+    AwaitAnswers(GiveBackAllowed(Keys.Fd));
     const long long Deadline = DeadlineAfter(PositionWaitMilliseconds);
     while (Keys.PositionOwed && ReadOneByte(Keys, Deadline)) {
     }

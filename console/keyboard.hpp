@@ -33,8 +33,6 @@ struct KeyInput {
     bool PositionOwed = false;
     bool AttributesOwed = false;
     long long AwaitedUntil = 0;
-    // Whether the system lets bytes be given back, as it said at the question.
-    bool GiveBackWorks = false;
     // Where the position answer said the cursor stands.
     bool Positioned = false;
     int Row = 0;
