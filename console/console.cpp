@@ -4,11 +4,13 @@
 #include "console/console.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "console/clock.hpp"
@@ -42,6 +44,7 @@ struct ConsoleState {
     int StreamColumn = 1;
     TerminalView Shown;
     PlainView ShownPlain;
+    bool DrawnSinceTaken = false; // the terminal has been sent something since the view began
     long long LastRefresh = 0;
     int CallsBeforeClock = CallsBetweenClockReads;
     OutputBlock Block;
@@ -104,82 +107,125 @@ bool PlainTerminal() {
     return Name == nullptr || *Name == '\0' || std::strcmp(Name, "dumb") == 0;
 }
 
+// One device, or both the controlling terminal, which /dev/tty is by a device number of its
+// own.
 bool SameTerminal(int OutputFd, int InputFd) {
+    if (!isatty(OutputFd) || !isatty(InputFd))
+        return false;
     struct stat Output {};
     struct stat Input {};
-    return isatty(OutputFd) && isatty(InputFd) && fstat(OutputFd, &Output) == 0 &&
-           fstat(InputFd, &Input) == 0 && Output.st_rdev == Input.st_rdev;
+    if (fstat(OutputFd, &Output) == 0 && fstat(InputFd, &Input) == 0 &&
+        Output.st_rdev == Input.st_rdev)
+        return true;
+    const pid_t Session = tcgetsid(OutputFd);
+    return Session >= 0 && Session == tcgetsid(InputFd);
 }
 
-// Where the terminal's cursor stands, asked of it when the keyboard is the same terminal;
+// Where the terminal's cursor stands, asked of it when the keyboard is the terminal drawn on;
 // otherwise, or without an answer, on the screen's last row.
 void FindTerminalCursor(int& Row, int& Column) {
     Row = Console.ScreenRows;
     Column = 1;
-    if (!Console.Plain && Console.Input == InputMode::Keyboard &&
-        SameTerminal(Console.Block.Fd, Console.Keys.Fd) &&
+    if (!Console.Plain && TerminalAdopted() &&
         AskCursorPosition(Console.Block.Fd, Console.Keys, Row, Column))
         Row = Row < Console.ScreenRows ? Row : Console.ScreenRows;
 }
 
+// The terminal drawn on in screen mode, or else the keyboard's.
+bool ConsoleInForeground() {
+    if (DrivesTerminal())
+        return InForegroundOf(Console.Block.Fd);
+    return !TerminalAdopted() || InForeground();
+}
+
 void StartView(int Row, int Column) {
+    Console.DrawnSinceTaken = false;
     if (Console.Plain)
         StartPlainView(Console.ShownPlain, Console.Window);
     else
         StartTerminalView(Console.Shown, Console.Window, Row, Column);
 }
 
+void NoticeForeground();
+
+// A run in the background never draws on the terminal. It stops, as full-screen programs do,
+// until a shell brings it to the foreground, and there takes the terminal as it stands, drawing
+// the window at once. Where nobody carries the stop out (a process group that no shell
+// controls), and once the process is ending, the display is held: nothing is drawn until the
+// process is in the foreground again, which it may never be.
+bool DisplayHeld() {
+    if (!DrivesTerminal() || ConsoleInForeground())
+        return false;
+    Console.Foreground = false;
+    if (EndingWatched())
+        return true;
+    while (!ConsoleInForeground())
+        if (!StopByDefault(SIGTTOU))
+            return true;
+    NoticeForeground();
+    return true;
+}
+
 // Everything the console owes goes to the terminal or the stream now.
 void SendOwed() {
+    if (DisplayHeld())
+        return;
     if (DrivesTerminal() && Console.Plain)
         RefreshPlainTerminal(Console.Window, Console.ShownPlain, Console.Block);
     else if (DrivesTerminal())
         RefreshTerminal(Console.Window, Console.Shown, Console.Block);
+    Console.DrawnSinceTaken = Console.DrawnSinceTaken || Console.Block.Length > 0;
     WriteBlock(Console.Block);
     Console.LastRefresh = MonotonicNanoseconds();
 }
 
 // After a stop the shell has written to the terminal: the window goes on from where the
-// cursor stands now, the row that it was writing drawn again there.
+// cursor stands now, the row that it was writing drawn again there. A run that has drawn
+// nothing since it began (held in the background) draws there all that it wrote.
 void TakeTerminalAgain() {
     int Row = 0;
     int Column = 0;
     FindTerminalCursor(Row, Column);
-    MoveWindowTo(Console.Window, Row);
+    const int Kept = MoveWindowTo(Console.Window, Row, !Console.DrawnSinceTaken);
     const bool RegionUsed = Console.Shown.RegionUsed;
     StartView(Row, Column);
     Console.Shown.RegionUsed = RegionUsed;
+    Console.ShownPlain.Line = Console.Window.Row - Kept + 1; // the plain terminal's fresh line
     SendOwed();
 }
 
 // The terminal is this process's again when a shell has brought it to the foreground, which
-// no signal says when the process was not stopped (a job started in the background): it is
+// no signal says when the process was not stopped (a job held in the background): it is
 // taken as at a start.
 void NoticeForeground() {
-    if (!TerminalAdopted() || Console.Foreground == InForeground())
+    const bool Now = ConsoleInForeground();
+    if (Console.Foreground == Now)
         return;
-    Console.Foreground = !Console.Foreground;
-    if (!Console.Foreground)
+    Console.Foreground = Now;
+    if (!Now)
         return;
+    TakeTerminalModeAgain();
     ApplyConsoleMode();
     if (DrivesTerminal())
         TakeTerminalAgain();
 }
 
-// The way out: what is owed, the scroll region reset, an answer that the terminal still owes
+// The way out: what is owed, the scroll region reset, the answers that the terminal still owes
 // waited for, what was read and not taken given back, and the terminal's mode as found.
 void SendEverything() {
     SendOwed();
-    if (DrivesTerminal() && !Console.Plain) {
+    if (DrivesTerminal() && !Console.Plain && !DisplayHeld()) {
         ResetScrollRegion(Console.Window, Console.Shown, Console.Block);
         WriteBlock(Console.Block);
     }
-    LeaveKeyInput(Console.Keys,
-                  EndingWatched() ? MonotonicNanoseconds() : OwedAnswersDeadline(Console.Keys));
+    SettleAnswers(Console.Keys, !EndingWatched());
     RestoreTerminalMode();
 }
 
+// In the background the rows scroll away unseen; the terminal is taken as it stands later.
 void SendRowsBeforeScroll() {
+    if (!ConsoleInForeground())
+        return;
     if (Console.Plain)
         SendPlainBeforeScroll(Console.Window, Console.ShownPlain, Console.Block);
     else
@@ -199,25 +245,26 @@ void SendRowsBeforeScroll() {
     EndByDefault(Signal);
 }
 
-// Ctrl-Z: the terminal as found while the shell has it, then the stop; when the process goes
-// on, the console's mode again, and the screen taken as it then stands. Where nobody carries
-// the stop out, the run goes on at once in its mode.
-void StopForTheShell() {
-    SendOwed();
-    LendTerminal();
-    const bool WentOn = StopByDefault();
-    Console.Foreground = InForeground();
+// Going on after a stop: the terminal is the console's again, in its mode, and with
+// TakeScreen the screen is taken as it then stands.
+void GoOnAfterStop(bool TakeScreen) {
+    Console.Foreground = ConsoleInForeground();
+    TakeTerminalModeAgain();
     ApplyConsoleMode();
-    if (WentOn && DrivesTerminal())
+    if (TakeScreen && DrivesTerminal())
         TakeTerminalAgain();
 }
 
-// A process stopped by other means, and going on.
-void GoOnAfterStop() {
-    Console.Foreground = InForeground();
-    ApplyConsoleMode();
-    if (DrivesTerminal())
-        TakeTerminalAgain();
+// Ctrl-Z: the answers on their way first, so that the shell never reads them; then the
+// terminal as found while the shell has it, and the stop. Where nobody carries the stop out,
+// the run goes on at once in its mode.
+void StopForTheShell() {
+    SendOwed();
+    SettleAnswers(Console.Keys, true);
+    if (RecordedEndingSignal() != 0)
+        return; // the end comes first
+    LendTerminal();
+    GoOnAfterStop(StopByDefault(SIGTSTP));
 }
 
 // What the handlers recorded, acted on where the console's state is whole; inside a console
@@ -236,7 +283,7 @@ bool ActOnSignals() {
     if (TakeRecordedStop())
         StopForTheShell();
     if (TakeRecordedContinue())
-        GoOnAfterStop();
+        GoOnAfterStop(true);
     Console.Acting = false;
     return true;
 }
@@ -251,6 +298,7 @@ bool ActOnSignals() {
     if (MonotonicNanoseconds() - Console.LastRefresh < RefreshInterval)
         return;
     NoticeForeground();
+    LookForAnswers(Console.Keys);
     SendOwed();
 }
 
@@ -289,7 +337,7 @@ bool PlaceTextAtOnce(TextView s) {
 [[gnu::noinline]] void PrintCarefully(TextView s) {
     ActOnRecordedSignals();
     const CallInProgress Call;
-    LeaveKeyMode();
+    LeaveKeyWait(Console.Keys);
     WriteText(s);
     KeepDisplayCurrent();
 }
@@ -311,7 +359,7 @@ void PlaceCursorColumn(int Column) {
     if (!InRow(Column))
         Raise(Fault::IllegalFunctionCall);
     if (DrivesTerminal())
-        LeaveKeyMode();
+        LeaveKeyWait(Console.Keys);
     PlaceCursorColumn(Column);
 }
 
@@ -342,12 +390,15 @@ void ChooseBackends(OutputMode Output, InputMode Input, int OutputFd, int Narrow
     Console.Plain = DrivesTerminal() && PlainTerminal();
 }
 
-// The keys come from InputFd; a terminal there is adopted, its mode kept to be restored.
+// The keys come from InputFd. The terminal's mode is the console's to change only where it
+// draws on that terminal: it is adopted then, its mode kept to be restored. Elsewhere (a pager
+// that the output goes to, say) the keys are read in the mode the terminal is in.
 void TakeKeyboard(int InputFd) {
     StartKeyInput(Console.Keys, InputFd);
-    const bool Keyboard = Console.Input == InputMode::Keyboard;
-    AdoptTerminal(Keyboard ? InputFd : -1, DrivesTerminal() && Keyboard);
-    Console.Foreground = InForeground();
+    const bool Drawn = Console.Input == InputMode::Keyboard && DrivesTerminal() &&
+                       SameTerminal(Console.Block.Fd, InputFd);
+    AdoptTerminal(Drawn ? InputFd : -1);
+    Console.Foreground = ConsoleInForeground();
 }
 
 struct ScreenPlace {
@@ -367,11 +418,15 @@ ScreenPlace WhereTheCursorStands() {
 // ---- The process's way out ----
 
 void OnExit() {
+    const CallInProgress Call;
     SendEverything();
 }
 
 [[noreturn]] void OnTerminate() {
-    SendEverything();
+    {
+        const CallInProgress Call;
+        SendEverything();
+    }
     std::abort();
 }
 
@@ -406,7 +461,7 @@ void PrintLine(TextView s) {
     ActOnRecordedSignals();
     const CallInProgress Call;
     PrintText(s);
-    LeaveKeyMode();
+    LeaveKeyWait(Console.Keys);
     LineEnd();
     KeepDisplayCurrent();
 }
@@ -464,16 +519,17 @@ void StartConsole(ConsoleUse Use) {
     StartConsole(Use, ScreenWidth);
 }
 
+// Ctrl-Z is the console's to carry out from the start on, the terminal's question included.
 void StartConsole(ConsoleUse Use, int NarrowestWindow) {
     InstallProcessHandlers();
     const OutputMode Output = isatty(1) ? OutputMode::Screen : OutputMode::Stream;
+    if (Output == OutputMode::Screen)
+        InstallStopHandlers();
     if (Use == ConsoleUse::OutputOnly)
         StartConsoleOn(Output, InputMode::Stream, 1, -1, NarrowestWindow);
     else
         StartConsoleOn(Output, isatty(0) ? InputMode::Keyboard : InputMode::Stream, 1, 0,
                        NarrowestWindow);
-    if (TerminalAdopted() || DrivesTerminal())
-        InstallStopHandlers();
 }
 
 void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd) {
@@ -500,13 +556,20 @@ void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputF
 void UpdateDisplay() {
     ActOnRecordedSignals();
     const CallInProgress Call;
+    LookForAnswers(Console.Keys);
     SendOwed();
 }
 
+// An ending signal that comes while the way out waits (for an answer still owed, say) ends the
+// process by that signal once everything is sent.
 void FlushConsole() {
     ActOnRecordedSignals();
-    const CallInProgress Call;
-    SendEverything();
+    {
+        const CallInProgress Call;
+        SendEverything();
+    }
+    if (const int Signal = RecordedEndingSignal())
+        EndBySignal(Signal);
 }
 
 OutputMode ConsoleOutputMode() {

@@ -24,9 +24,10 @@ bool KeyInputEnded();
 void DiscardWaitingKeys();
 
 // Start and end of the process. The modes are fixed here by isatty on standard output and
-// standard input; a console for output only never reads the keyboard nor touches the terminal's
-// mode. StartConsole also sets the process-wide handlers: the ending and stopping signals, the
-// two signals of a failing write (see console/signals.hpp), and the way out at exit.
+// standard input; a console for output only never reads the keyboard, and only a console that
+// draws on the keyboard's terminal touches that terminal's mode. StartConsole also sets the
+// process-wide handlers: the ending and stopping signals, the two signals of a failing write (see
+// console/signals.hpp), and the way out at exit.
 enum class ConsoleUse { Dialogue, OutputOnly };
 // Rows of 80 columns on every terminal.
 void StartConsole(ConsoleUse Use = ConsoleUse::Dialogue);
@@ -38,7 +39,7 @@ void StartConsole(ConsoleUse Use, int NarrowestWindow);
 // wait, such as opening a file that is a FIFO.
 void UpdateDisplay();
 // Everything the console owes reaches the terminal or the stream now, and the terminal is left
-// in the mode it was found in.
+// in the mode it was found in; an ending signal that came meanwhile then ends the process.
 void FlushConsole();
 OutputMode ConsoleOutputMode();
 InputMode ConsoleInputMode();

@@ -92,17 +92,37 @@ bool BeginsSequence(TextView Bytes) {
     return Bytes.size() > 1 && Bytes[0] == Escape && (Bytes[1] == '[' || Bytes[1] == 'O');
 }
 
-// The length of the escape sequence that Bytes begins with, 0 while it is incomplete. The
-// Linux console's F1 to F5 are ESC [ [ and a letter.
-std::size_t SequenceLength(TextView Bytes) {
-    if (Bytes.size() >= 3 && Bytes[1] == '[' && Bytes[2] == '[')
+bool InRange(char Byte, unsigned char Lowest, unsigned char Highest) {
+    const unsigned char Code = static_cast<unsigned char>(Byte);
+    return Code >= Lowest && Code <= Highest;
+}
+
+bool IsParameter(char Byte) {
+    return InRange(Byte, 0x30, 0x3F);
+}
+
+bool IsIntermediate(char Byte) {
+    return InRange(Byte, 0x20, 0x2F);
+}
+
+bool IsFinal(char Byte) {
+    return InRange(Byte, 0x40, 0x7E);
+}
+
+// ESC [ and what follows it. The Linux console's F1 to F5 are ESC [ [ and a letter.
+std::size_t ControlSequenceLength(TextView Bytes) {
+    if (Bytes.size() >= 3 && Bytes[2] == '[')
         return Bytes.size() >= 4 ? 4 : 0;
-    for (std::size_t At = 2; At < Bytes.size(); ++At) {
-        const unsigned char Byte = Bytes[At];
-        if (Byte < 0x20 || Byte > 0x3F)
-            return At + 1;
-    }
-    return 0;
+    std::size_t At = 2;
+    while (At < Bytes.size() && At < LongestSequence && IsParameter(Bytes[At]))
+        ++At;
+    while (At < Bytes.size() && At < LongestSequence && IsIntermediate(Bytes[At]))
+        ++At;
+    if (At == LongestSequence)
+        return At;
+    if (At == Bytes.size())
+        return 0;
+    return IsFinal(Bytes[At]) ? At + 1 : At;
 }
 
 int SequenceScan(TextView Sequence) {
@@ -139,83 +159,69 @@ bool IsDigit(char Byte) {
     return Byte >= '0' && Byte <= '9';
 }
 
-// What an answer looks like, one byte after another: its ESC (or not), '[', then a position's
-// row, ';' and column up to 'R', or '?' and the attributes up to 'c'. Reading stops at the first
-// byte that fits no answer.
-struct AnswerScan {
-    TerminalAnswer Answer;
-    bool Broken = false;
-};
+constexpr std::size_t LongestNumber = 5;
 
-constexpr int LongestNumber = 5;
-
-// Reads the digits at Bytes[At...] into Value; false when there are none or too many.
-bool ScanNumber(TextView Bytes, std::size_t& At, int& Value, bool& Ended) {
+// A row or a column: 1 to 5 digits, not 0. Reads from Bytes[At...] up to Before.
+bool ScanNumber(TextView Bytes, std::size_t& At, std::size_t Before, int& Value) {
     const std::size_t First = At;
     Value = 0;
-    while (At < Bytes.size() && IsDigit(Bytes[At]) && At - First < LongestNumber)
+    while (At < Before && IsDigit(Bytes[At]) && At - First < LongestNumber)
         Value = Value * 10 + (Bytes[At++] - '0');
-    Ended = At == Bytes.size();
-    return At > First || Ended;
+    return At > First && Value > 0;
 }
 
-AnswerScan ScanAnswer(TextView Bytes) {
-    AnswerScan Scan;
-    std::size_t At = !Bytes.empty() && Bytes[0] == Escape ? 1 : 0;
-    const auto Ends = [&] { return At >= Bytes.size(); };
-    if (Ends())
-        return Scan;
-    if (Bytes[At++] != '[')
-        return Scan.Broken = true, Scan;
-    if (Ends())
-        return Scan;
-    if (Bytes[At] == '?') {
-        ++At;
-        while (!Ends() && (IsDigit(Bytes[At]) || Bytes[At] == ';'))
-            ++At;
-        if (Ends())
-            return Scan;
-        if (Bytes[At] != 'c')
-            return Scan.Broken = true, Scan;
-        Scan.Answer = {AnswerKind::Attributes, At + 1, 0, 0};
-        return Scan;
-    }
-    bool Ended = false;
+// Digits and semicolons only, from At up to Before.
+bool OnlyNumbers(TextView Bytes, std::size_t At, std::size_t Before) {
+    for (; At < Before; ++At)
+        if (!IsDigit(Bytes[At]) && Bytes[At] != ';')
+            return false;
+    return true;
+}
+
+TerminalAnswer PositionOf(TextView Unit) {
+    const std::size_t Final = Unit.size() - 1;
+    std::size_t At = 2;
     int Row = 0;
     int Column = 0;
-    if (!ScanNumber(Bytes, At, Row, Ended) || Ended)
-        return Scan.Broken = !Ended, Scan;
-    if (Bytes[At++] != ';')
-        return Scan.Broken = true, Scan;
-    if (!ScanNumber(Bytes, At, Column, Ended) || Ended)
-        return Scan.Broken = !Ended, Scan;
-    if (Bytes[At] != 'R' || Row == 0 || Column == 0)
-        return Scan.Broken = true, Scan;
-    Scan.Answer = {AnswerKind::Position, At + 1, Row, Column};
-    return Scan;
+    if (!ScanNumber(Unit, At, Final, Row) || At >= Final || Unit[At++] != ';' ||
+        !ScanNumber(Unit, At, Final, Column) || At != Final)
+        return {};
+    return {AnswerKind::Position, Row, Column};
 }
 
 } // namespace
 
-TerminalAnswer AnswerAtFront(TextView Bytes) {
-    return ScanAnswer(Bytes).Answer;
+TerminalAnswer AnswerOf(TextView Unit) {
+    if (Unit.size() < 4 || Unit[0] != Escape || Unit[1] != '[' || UnitLength(Unit) != Unit.size())
+        return {};
+    if (Unit[2] == '?' && Unit.back() == 'c' && OnlyNumbers(Unit, 3, Unit.size() - 1))
+        return {AnswerKind::Attributes, 0, 0};
+    return Unit.back() == 'R' ? PositionOf(Unit) : TerminalAnswer{};
 }
 
-bool BeginsAnswer(TextView Bytes) {
-    const AnswerScan Scan = ScanAnswer(Bytes);
-    return !Bytes.empty() && !Scan.Broken && Scan.Answer.Kind == AnswerKind::None;
+bool MayBecomeAnswer(TextView Bytes) {
+    if (Bytes.empty() || Bytes[0] != Escape || UnitLength(Bytes) != 0)
+        return false;
+    if (Bytes.size() == 1)
+        return true;
+    if (Bytes[1] != '[')
+        return false;
+    const std::size_t First = Bytes.size() > 2 && Bytes[2] == '?' ? 3 : 2;
+    return OnlyNumbers(Bytes, First, Bytes.size());
 }
 
-std::size_t KeystrokeLength(TextView Bytes) {
+std::size_t UnitLength(TextView Bytes) {
     if (Bytes.empty())
         return 0;
-    if (Bytes[0] == Escape) {
-        if (Bytes.size() == 1)
-            return 0;
-        return BeginsSequence(Bytes) ? SequenceLength(Bytes) : 1;
+    if (Bytes[0] != Escape) {
+        const std::size_t Length = Utf8Length(static_cast<unsigned char>(Bytes[0]));
+        return Bytes.size() >= Length ? Length : 0;
     }
-    const std::size_t Length = Utf8Length(static_cast<unsigned char>(Bytes[0]));
-    return Bytes.size() >= Length ? Length : 0;
+    if (Bytes.size() == 1)
+        return 0;
+    if (Bytes[1] == 'O')
+        return Bytes.size() >= 3 ? 3 : 0;
+    return Bytes[1] == '[' ? ControlSequenceLength(Bytes) : 1;
 }
 
 Text DecodeKeystroke(TextView Keystroke) {

@@ -1,6 +1,7 @@
 #include "console/keyboard.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include "console/clock.hpp"
 #include "console/key_decoding.hpp"
 #include "console/output_block.hpp"
+#include "console/signals.hpp"
 #include "console/terminal_modes.hpp"
 #include "services/system_calls.hpp"
 
@@ -16,73 +18,95 @@ namespace zank {
 namespace {
 
 constexpr int KeyByteWaitMilliseconds = 30; // for the rest of a key's bytes
-constexpr int AnswerWaitMilliseconds = 500;
-// A terminal answers in the order asked, so the second answer follows the first at once.
-constexpr int SecondAnswerMilliseconds = 100;
-constexpr int OwedAnswerMilliseconds = 2000;
-constexpr std::size_t LongestKeystroke = 16;
+constexpr int PositionWaitMilliseconds = 500;
+constexpr int AnswersBoundMilliseconds = 2000;
+constexpr std::size_t MostBytesQueued = 16384; // read at a closing, to be given back
+constexpr char Escape = '\x1b';
 
 // One byte from Fd if one comes before Deadline (a steady clock reading); a signal that comes
-// meanwhile is acted on, and the wait goes on for the time left.
+// meanwhile is acted on, and the wait goes on for the time left, but not once an end by a
+// signal has begun.
 bool ReadByteBefore(int Fd, long long Deadline, char& Byte) {
     pollfd Readable{Fd, POLLIN, 0};
-    const int Ready =
-        RetryInterrupted([&] { return poll(&Readable, 1, MillisecondsUntil(Deadline)); });
+    const int Ready = RetryInterrupted(
+        [&] { return poll(&Readable, 1, EndingWatched() ? 0 : MillisecondsUntil(Deadline)); });
     if (Ready <= 0 || (Readable.revents & POLLIN) == 0)
         return false;
     return RetryInterrupted([&] { return read(Fd, &Byte, 1); }) == 1;
 }
 
-bool AnswersOwed(const KeyInput& Keys) {
-    return Keys.PositionsOwed + Keys.AttributesOwed > 0;
+bool Awaited(const KeyInput& Keys) {
+    return Keys.AttributesOwed && MonotonicNanoseconds() < Keys.AwaitedUntil;
 }
 
-bool ReadMore(KeyInput& Keys, long long Deadline) {
-    char Byte;
-    if (!ReadByteBefore(Keys.Fd, Deadline, Byte))
+// What the terminal is, it says only when asked, so that answer is never a key; it comes last,
+// and nothing is owed after it. Where the cursor stands is also a key of some terminals
+// (Shift-F3), so that answer is dropped only while it is owed.
+bool DropIfOwed(KeyInput& Keys, TextView Unit) {
+    const TerminalAnswer Answer = AnswerOf(Unit);
+    if (Answer.Kind == AnswerKind::Attributes) {
+        Keys.PositionOwed = false;
+        Keys.AttributesOwed = false;
+        AwaitAnswers(false);
+        return true;
+    }
+    if (Answer.Kind != AnswerKind::Position || !Keys.PositionOwed)
         return false;
-    Keys.Pending += Byte;
+    Keys.PositionOwed = false;
+    Keys.Positioned = true;
+    Keys.Row = Answer.Row;
+    Keys.Column = Answer.Column;
     return true;
 }
 
-int& OwedOf(KeyInput& Keys, AnswerKind Kind) {
-    return Kind == AnswerKind::Position ? Keys.PositionsOwed : Keys.AttributesOwed;
+// Where the unit that has not come whole begins in what was read; its size when none.
+std::size_t UnfinishedFrom(const KeyInput& Keys) {
+    std::size_t At = 0;
+    while (At < Keys.Read.size()) {
+        const std::size_t Length = UnitLength(TextView(Keys.Read).substr(At));
+        if (Length == 0)
+            break;
+        At += Length;
+    }
+    return At;
 }
 
-// An answer at the front of what was read, taken off; its kind, None when there is none. What
-// the terminal is, it says only when the console asks; where its cursor stands looks like a key
-// of some terminals (Shift-F3), so that answer is taken only while one is owed.
-TerminalAnswer TakeOwedAnswer(KeyInput& Keys) {
-    const TerminalAnswer Answer = AnswerAtFront(Keys.Pending);
-    if (Answer.Kind == AnswerKind::None ||
-        (Answer.Kind == AnswerKind::Position && Keys.PositionsOwed == 0))
-        return {};
-    if (OwedOf(Keys, Answer.Kind) > 0)
-        --OwedOf(Keys, Answer.Kind);
-    // The answers come in the order asked: the attributes without the position say that the
-    // position will not come.
-    if (Answer.Kind == AnswerKind::Attributes)
-        Keys.PositionsOwed = 0;
-    Keys.Pending.erase(0, Answer.Length);
-    return Answer;
-}
-
-// Whether what was read begins with something whose rest is still to come: a keystroke's, or,
-// while an answer is owed, an answer's.
-bool FrontIncomplete(const KeyInput& Keys) {
-    return KeystrokeLength(Keys.Pending) == 0 || (AnswersOwed(Keys) && BeginsAnswer(Keys.Pending));
-}
-
-void CompleteFront(KeyInput& Keys) {
-    while (Keys.Pending.size() < LongestKeystroke && FrontIncomplete(Keys) &&
-           ReadMore(Keys, DeadlineAfter(KeyByteWaitMilliseconds))) {
+void DropOwedAnswers(KeyInput& Keys) {
+    std::size_t At = 0;
+    while (At < Keys.Read.size()) {
+        const TextView Rest = TextView(Keys.Read).substr(At);
+        const std::size_t Length = UnitLength(Rest);
+        if (Length == 0)
+            return;
+        if (DropIfOwed(Keys, Rest.substr(0, Length)))
+            Keys.Read.erase(At, Length);
+        else
+            At += Length;
     }
 }
 
-// The length of the keystroke at the front of what was read; all of it when it never came whole.
-std::size_t FrontKeystrokeLength(const KeyInput& Keys) {
-    const std::size_t Length = KeystrokeLength(Keys.Pending);
-    return Length == 0 || Length > Keys.Pending.size() ? Keys.Pending.size() : Length;
+// An answer still on its way, byte by byte, keeps the answers awaited.
+void SortOut(KeyInput& Keys) {
+    DropOwedAnswers(Keys);
+    const std::size_t Unfinished = UnfinishedFrom(Keys);
+    if (Awaited(Keys) && Unfinished < Keys.Read.size() && Keys.Read[Unfinished] == Escape)
+        Keys.AwaitedUntil = std::max(Keys.AwaitedUntil, DeadlineAfter(AnswersBoundMilliseconds));
+}
+
+bool ReadOneByte(KeyInput& Keys, long long Deadline) {
+    char Byte;
+    if (!ReadByteBefore(Keys.Fd, Deadline, Byte))
+        return false;
+    Keys.Read += Byte;
+    SortOut(Keys);
+    return true;
+}
+
+// One byte at a time, so that the reading stops right after the last answer: the keys typed
+// after it stay queued. With Wait, until the answers are in or the bound passes.
+void ReadWhileAwaited(KeyInput& Keys, bool Wait) {
+    while (Awaited(Keys) && ReadOneByte(Keys, Wait ? Keys.AwaitedUntil : MonotonicNanoseconds())) {
+    }
 }
 
 int BytesQueued(int Fd) {
@@ -90,8 +114,28 @@ int BytesQueued(int Fd) {
     return ioctl(Fd, FIONREAD, &Count) == 0 ? Count : 0;
 }
 
-// Bytes read from the terminal and not the program's go back to its queue, unchanged: with the
-// keys that act (Ctrl-C, Ctrl-S, Ctrl-Z and the like) only bytes while they go back.
+void ReadEverythingQueued(KeyInput& Keys) {
+    char Bytes[1024];
+    while (Keys.Read.size() < MostBytesQueued) {
+        const std::size_t Queued = static_cast<std::size_t>(BytesQueued(Keys.Fd));
+        if (Queued == 0)
+            return;
+        const ssize_t Count =
+            RetryInterrupted([&] { return read(Keys.Fd, Bytes, std::min(Queued, sizeof Bytes)); });
+        if (Count <= 0)
+            return;
+        Keys.Read.append(Bytes, static_cast<std::size_t>(Count));
+    }
+}
+
+// Whether bytes can be given back to the terminal's queue: the system checks the right to do
+// it before it reads the byte, so a byte that is not there at all tells without giving any.
+bool GiveBackAllowed(int Fd) {
+    return ioctl(Fd, TIOCSTI, nullptr) != 0 && errno == EFAULT;
+}
+
+// Bytes read from the terminal and not the program's go back to its queue in one go, in the
+// mode found, as the terminal would have delivered them.
 void GiveBack(int Fd, TextView Bytes) {
     if (Bytes.empty() || !InForeground())
         return;
@@ -102,56 +146,88 @@ void GiveBack(int Fd, TextView Bytes) {
     ApplyConsoleMode();
 }
 
-// Sorts out what was read while answers are owed: owed answers are dropped, the position
-// noted; the user's keystrokes go to Typed. What may still be an answer stays.
-void SortOutAnswers(KeyInput& Keys, Text& Typed, int& Row, int& Column, bool& Positioned) {
-    while (!Keys.Pending.empty() && !(AnswersOwed(Keys) && BeginsAnswer(Keys.Pending))) {
-        const TerminalAnswer Answer = TakeOwedAnswer(Keys);
-        if (Answer.Kind == AnswerKind::Position) {
-            Row = Answer.Row;
-            Column = Answer.Column;
-            Positioned = true;
-        }
-        if (Answer.Kind != AnswerKind::None)
-            continue;
-        const std::size_t Length = FrontKeystrokeLength(Keys);
-        Typed.append(Keys.Pending, 0, Length);
-        Keys.Pending.erase(0, Length);
+// The beginning of an answer that never came whole is no key; a lone ESC is.
+void DropUnfinishedAnswer(KeyInput& Keys) {
+    const std::size_t Unfinished = UnfinishedFrom(Keys);
+    const TextView Tail = TextView(Keys.Read).substr(Unfinished);
+    if (Tail.size() >= 2 && MayBecomeAnswer(Tail))
+        Keys.Read.resize(Unfinished);
+}
+
+// The question is over. What is queued behind its answers is read as well, where it can go
+// back, so that the keys go back in the order typed; then every key read and not taken goes
+// back at once, and nothing is owed any more.
+void CloseQuestion(KeyInput& Keys) {
+    if (InForeground()) {
+        EnterAnswerMode();
+        if (GiveBackAllowed(Keys.Fd))
+            ReadEverythingQueued(Keys);
+        DropOwedAnswers(Keys);
     }
+    DropUnfinishedAnswer(Keys);
+    Keys.PositionOwed = false;
+    Keys.AttributesOwed = false;
+    AwaitAnswers(false);
+    GiveBack(Keys.Fd, Keys.Read);
+    Keys.Read.clear();
+    ApplyConsoleMode();
+}
+
+// Once the bound has passed, the terminal rests in the console's mode again.
+void NoteBound(const KeyInput& Keys) {
+    if (Keys.AttributesOwed && !Awaited(Keys))
+        AwaitAnswers(false);
+}
+
+Text TakeKey(KeyInput& Keys, std::size_t Length) {
+    const Text Key = DecodeKeystroke(TextView(Keys.Read).substr(0, Length));
+    Keys.Read.erase(0, Length);
+    return Key;
 }
 
 } // namespace
 
 void StartKeyInput(KeyInput& Keys, int Fd) {
     Keys.Fd = Fd;
-    Keys.Pending.clear();
-    Keys.PositionsOwed = 0;
-    Keys.AttributesOwed = 0;
+    Keys.Read.clear();
+    Keys.PositionOwed = false;
+    Keys.AttributesOwed = false;
+    Keys.Positioned = false;
     Keys.Start = 0;
     Keys.End = 0;
     Keys.Ended = false;
 }
 
 Text TakeTerminalKey(KeyInput& Keys) {
+    NoteBound(Keys);
     for (;;) {
-        if (Keys.Pending.empty() && !ReadMore(Keys, MonotonicNanoseconds()))
-            return Text();
-        CompleteFront(Keys);
-        if (TakeOwedAnswer(Keys).Kind != AnswerKind::None)
+        if (const std::size_t Length = UnitLength(Keys.Read); Length > 0)
+            return TakeKey(Keys, Length);
+        if (ReadOneByte(Keys, MonotonicNanoseconds()))
             continue;
-        const std::size_t Length = FrontKeystrokeLength(Keys);
-        const Text Key = DecodeKeystroke(TextView(Keys.Pending).substr(0, Length));
-        Keys.Pending.erase(0, Length);
-        return Key;
+        if (Keys.Read.empty() || (Awaited(Keys) && Keys.Read[0] == Escape))
+            return Text();
+        if (ReadOneByte(Keys, DeadlineAfter(KeyByteWaitMilliseconds)))
+            continue;
+        // It never came whole: the bytes are one key, unless they began a late answer.
+        if (Keys.AttributesOwed && Keys.Read.size() >= 2 && MayBecomeAnswer(Keys.Read)) {
+            Keys.Read.clear();
+            return Text();
+        }
+        return TakeKey(Keys, Keys.Read.size());
     }
 }
 
 bool AwaitKey(KeyInput& Keys) {
-    if (!Keys.Pending.empty())
+    if (UnitLength(Keys.Read) > 0)
         return true;
     pollfd Readable{Keys.Fd, POLLIN, 0};
-    return RetryInterrupted([&] { return poll(&Readable, 1, -1); }) > 0 &&
-           (Readable.revents & POLLIN) != 0;
+    const int Ready = RetryInterrupted([&] {
+        return poll(&Readable, 1, Awaited(Keys) ? MillisecondsUntil(Keys.AwaitedUntil) : -1);
+    });
+    if (Ready < 0 || (Readable.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        return false;
+    return true;
 }
 
 StreamByte TakeStreamByte(KeyInput& Keys, char& Byte) {
@@ -178,7 +254,8 @@ StreamByte TakeStreamByte(KeyInput& Keys, char& Byte) {
 }
 
 bool AskCursorPosition(int OutputFd, KeyInput& Keys, int& Row, int& Column) {
-    if (!InForeground() || !Keys.Pending.empty())
+    // Only in a mode of its own can the console see an answer that does not end a line.
+    if (!InForeground() || !TerminalModeOwned() || !Keys.Read.empty() || Keys.AttributesOwed)
         return false;
     // Counted without line editing, so that a line begun and not yet ended counts too.
     EnterAnswerMode();
@@ -187,47 +264,60 @@ bool AskCursorPosition(int OutputFd, KeyInput& Keys, int& Row, int& Column) {
         return false;
     }
     WriteAll(OutputFd, "\x1b[6n\x1b[c", 7);
-    ++Keys.PositionsOwed;
-    ++Keys.AttributesOwed;
-    Keys.AskedAt = MonotonicNanoseconds();
-    long long Deadline = DeadlineAfter(AnswerWaitMilliseconds);
-    bool Positioned = false;
-    Text Typed;
-    while (AnswersOwed(Keys) && ReadMore(Keys, Deadline)) {
-        const bool Before = Positioned;
-        SortOutAnswers(Keys, Typed, Row, Column, Positioned);
-        if (Positioned && !Before)
-            Deadline = std::min(Deadline, DeadlineAfter(SecondAnswerMilliseconds));
+    Keys.PositionOwed = true;
+    Keys.AttributesOwed = true;
+    Keys.Positioned = false;
+    Keys.AwaitedUntil = DeadlineAfter(AnswersBoundMilliseconds);
+    // Where no key can go back, the keys typed from now on are better left in the mode found.
+    AwaitAnswers(GiveBackAllowed(Keys.Fd));
+    const long long Deadline = DeadlineAfter(PositionWaitMilliseconds);
+    while (Keys.PositionOwed && ReadOneByte(Keys, Deadline)) {
     }
-    if (Positioned)
-        Keys.AttributesOwed = 0; // not a question that this terminal answers, or answered late
-    GiveBack(Keys.Fd, Typed);
+    ReadWhileAwaited(Keys, false); // the attributes that came with the position
+    if (!Keys.AttributesOwed)
+        CloseQuestion(Keys);
     ApplyConsoleMode();
-    return Positioned;
+    Row = Keys.Row;
+    Column = Keys.Column;
+    return Keys.Positioned;
 }
 
-long long OwedAnswersDeadline(const KeyInput& Keys) {
-    return AnswersOwed(Keys) ? Keys.AskedAt + OwedAnswerMilliseconds * 1'000'000LL : 0;
-}
-
-void LeaveKeyInput(KeyInput& Keys, long long Deadline) {
-    if (AnswersOwed(Keys) && InForeground()) {
+void LookForAnswers(KeyInput& Keys) {
+    if (InKeyMode() || (!Keys.AttributesOwed && Keys.Read.empty()))
+        return;
+    if (Awaited(Keys) && InForeground()) {
         EnterAnswerMode();
-        Text Typed;
-        int Row = 0;
-        int Column = 0;
-        bool Positioned = false;
-        const long long Until = std::min(Deadline, OwedAnswersDeadline(Keys));
-        while (AnswersOwed(Keys) && ReadMore(Keys, Until))
-            SortOutAnswers(Keys, Typed, Row, Column, Positioned);
-        if (AnswersOwed(Keys) && BeginsAnswer(Keys.Pending))
-            Keys.Pending.clear(); // the rest of an answer that did not come whole
-        Keys.Pending.insert(0, Typed);
+        ReadWhileAwaited(Keys, false);
+        ApplyConsoleMode();
     }
-    GiveBack(Keys.Fd, Keys.Pending);
-    Keys.Pending.clear();
-    Keys.PositionsOwed = 0;
-    Keys.AttributesOwed = 0;
+    if (!Awaited(Keys))
+        CloseQuestion(Keys);
+}
+
+void LeaveKeyWait(KeyInput& Keys) {
+    if (!InKeyMode())
+        return;
+    // Read in the keyboard mode, given back once it is left, so that the line editing of the
+    // mode found takes the bytes from the start of a line.
+    const bool GivingBack = !Keys.AttributesOwed && InForeground() && BytesQueued(Keys.Fd) > 0 &&
+                            GiveBackAllowed(Keys.Fd);
+    if (GivingBack)
+        ReadEverythingQueued(Keys);
+    LeaveKeyMode();
+    if (Keys.AttributesOwed || Keys.Read.empty())
+        return;
+    DropOwedAnswers(Keys);
+    GiveBack(Keys.Fd, Keys.Read);
+    Keys.Read.clear();
+}
+
+void SettleAnswers(KeyInput& Keys, bool Wait) {
+    if (Keys.AttributesOwed && InForeground()) {
+        EnterAnswerMode();
+        ReadWhileAwaited(Keys, Wait);
+    }
+    if (Keys.AttributesOwed || !Keys.Read.empty())
+        CloseQuestion(Keys);
 }
 
 } // namespace zank

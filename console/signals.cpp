@@ -118,12 +118,15 @@ bool TakeRecordedContinue() {
     return true;
 }
 
-bool StopByDefault() {
+bool StopByDefault(int Signal) {
     ContinueRecorded = 0;
-    SetHandler(SIGTSTP, SIG_DFL);
-    Unblock(SIGTSTP);
-    raise(SIGTSTP);
-    SetHandler(SIGTSTP, OnStopSignal);
+    struct sigaction Before {};
+    if (sigaction(Signal, nullptr, &Before) != 0 || Before.sa_handler == SIG_IGN)
+        return false;
+    SetHandler(Signal, SIG_DFL);
+    Unblock(Signal);
+    raise(Signal);
+    sigaction(Signal, &Before, nullptr);
     return TakeRecordedContinue();
 }
 

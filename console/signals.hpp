@@ -30,9 +30,11 @@ int RecordedEndingSignal();
 bool TakeRecordedStop();
 bool TakeRecordedContinue();
 
-// The process stops as Ctrl-Z stops it by default, and comes back here when it goes on: true
-// then, false when the system did not stop it (a process group that no shell controls).
-bool StopByDefault();
+// The process stops by Signal (SIGTSTP, as Ctrl-Z stops it, or SIGTTOU, as the system stops a
+// job in the background that would write to its terminal) as it would by default, and comes
+// back here when it goes on: true then, false when it did not stop (a process group that no
+// shell controls, or Signal ignored).
+bool StopByDefault(int Signal);
 // The process ends by Signal as it would by default; failing that, with status 128 + Signal.
 // Safe in a signal handler.
 [[noreturn]] void EndByDefault(int Signal);

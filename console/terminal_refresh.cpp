@@ -36,7 +36,9 @@ void EmitPosition(OutputBlock& Block, int Row, int Column) {
     EmitByte(Block, 'H');
 }
 
-// Column first, so that a pending wrap is always settled before the row changes.
+// Column first, so that a pending wrap is always settled before the row changes. A move to
+// another column but the first goes by row and column, the one form that every terminal with
+// cursor sequences has (a VT100 has no ESC [ n G).
 void MoveTerminalTo(TerminalView& Shown, OutputBlock& Block, int Row, int Column) {
     if (Shown.Row == Row && Shown.Column == Column)
         return;
@@ -46,17 +48,14 @@ void MoveTerminalTo(TerminalView& Shown, OutputBlock& Block, int Row, int Column
             EmitGlyph(Block, static_cast<unsigned char>(Shown.Rows[Row - 1][Shown.Column - 1]));
         return;
     }
-    if (Shown.Row == 0 || (Shown.Row != Row && Shown.Column != Column && Column != 1)) {
+    if (Shown.Row == 0 || (Shown.Column != Column && Column != 1)) {
         EmitPosition(Block, Row, Column);
         Shown.Row = Row;
         Shown.Column = Column;
         return;
     }
     if (Shown.Column != Column) {
-        if (Column == 1)
-            EmitByte(Block, '\r');
-        else
-            EmitSequence(Block, Column, 'G');
+        EmitByte(Block, '\r');
         Shown.Column = Column;
     }
     if (Row == Shown.Row + 1 && Column == 1)

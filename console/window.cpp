@@ -81,13 +81,19 @@ void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartC
     }
 }
 
-void MoveWindowTo(ConsoleWindow& Window, int StartRow) {
-    const WindowRow Kept = Window.Rows[Window.Row - 1];
+int MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows) {
+    int First = Window.Row;
+    while (KeepWrittenRows && First > 1 && Window.Rows[First - 2] != ForeignRow)
+        --First;
+    const std::vector<WindowRow> Kept(Window.Rows.begin() + (First - 1),
+                                      Window.Rows.begin() + Window.Row);
     std::fill(Window.Rows.begin(), Window.Rows.end(), ForeignRow);
-    Window.PendingScrolls = StartRow > Window.LastRow ? 1 : 0;
-    Window.Row = StartRow < 1 ? 1 : StartRow > Window.LastRow ? Window.LastRow : StartRow;
-    Window.Rows[Window.Row - 1] = Kept;
+    const int Bottom = std::max(StartRow, 1) + static_cast<int>(Kept.size()) - 1;
+    Window.PendingScrolls = std::max(Bottom - Window.LastRow, 0);
+    Window.Row = std::min(Bottom, Window.LastRow);
+    std::copy(Kept.begin(), Kept.end(), Window.Rows.begin() + (Window.Row - Kept.size()));
     Window.Changed = true;
+    return static_cast<int>(Kept.size());
 }
 
 void PrintWindowText(ConsoleWindow& Window, TextView s) {

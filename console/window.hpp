@@ -52,8 +52,10 @@ inline int ColumnPastEnd(const ConsoleWindow& Window) {
 void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartColumn,
                  int Width = ScreenWidth);
 // The window goes on from row StartRow of the screen: the cursor's row goes there, with what it
-// holds, and every other row is the terminal's again.
-void MoveWindowTo(ConsoleWindow& Window, int StartRow);
+// holds, and every other row is the terminal's again. With KeepWrittenRows, the rows that the
+// program wrote above the cursor's, up to the first that it never wrote, go there too, above
+// it, the screen scrolling up to make room where they would not fit. The number of rows kept.
+int MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows = false);
 
 // A text at the cursor under the fit rule; its characters by the line-wrap rule.
 void PrintWindowText(ConsoleWindow& Window, TextView s);

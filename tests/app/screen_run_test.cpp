@@ -174,6 +174,35 @@ TEST(ScreenRun, AnAbortOnATerminalWaitsForAKeyAndEndsWith255) {
     EXPECT_EQ(Message[2], "Hit any key to return to system"); // the keys are not echoed
 }
 
+// The abort's key wait takes no answer of the terminal's for a key, however late it comes: here
+// xterm's answer to what it is, a second after the question, while the wait runs.
+TEST(ScreenRun, AnAbortsKeyWaitIgnoresALateAnswer) {
+    PtyScreen Terminal;
+    Terminal.AttributesDelayMs = 1000;
+    Terminal.Attributes = XtermAttributes;
+    PtySession Session(
+        [] {
+            StartConsole();
+            int Status = -1;
+            try {
+                AbortRun("Out of memory", " in ZANK");
+            } catch (const ProcessEnd& End) {
+                Status = End.Status;
+            }
+            FlushConsole();
+            return Status;
+        },
+        Terminal);
+    ASSERT_TRUE(Session.WaitForOutput("Hit any key to return to system"));
+    Session.KeepAnsweringUntil(1500);
+    siginfo_t Info{};
+    ASSERT_EQ(waitid(P_PID, Session.Child, &Info, WEXITED | WNOHANG | WNOWAIT), 0);
+    EXPECT_EQ(Info.si_pid, 0) << "the answer ended the wait";
+    Session.SendKeys("x");
+    FinishRun(Session, {.Status = 255, .TimeoutMs = 5000});
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Session.Before), "");
+}
+
 // ---- Through an independent terminal emulator ----
 
 // On a developer's machine without pyte the emulator's tests are skipped; CI installs it.
@@ -355,24 +384,25 @@ TEST(OnAnEmulator, ATerminalThatNeverAnswersIsAskedOnce) {
 
 // ---- The keys left for the shell ----
 
-// With standard output redirected the usage wait reads one key from the terminal and no more:
-// the keys typed with it are there for the next program that reads the terminal.
+// With standard output redirected the terminal is not the console's to change: its mode stays
+// as found, so that in a mode that edits lines the usage wait sees the keys once Enter ends
+// their line. The wait reads one key and no more: the rest is there for the next program.
 TEST(ScreenRun, KeysTypedWithTheKeyThatEndsTheWaitStayForTheShell) {
     TempDir Dir;
+    const std::string Log = Dir / "console.txt";
     PtySession Session([&] {
-        const int Null = open("/dev/null", O_WRONLY);
-        if (Null < 0 || dup2(Null, 1) < 0 || chdir(Dir.Path.c_str()) != 0)
+        const int Output = open(Log.c_str(), O_WRONLY | O_CREAT, 0600);
+        if (Output < 0 || dup2(Output, 1) < 0 || chdir(Dir.Path.c_str()) != 0)
             return 127;
         ExecZank({});
     });
-    // The first polls discard what was typed before the prompt; the wait's polls follow at once.
-    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+    ASSERT_TRUE(Session.WaitUntil([&] { return ReadFile(Log).find(Prompt) != std::string::npos; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
-    Session.SendKeys("xab");
+    EXPECT_TRUE(SameMode(Session.Mode(), Session.Before)) << "the terminal's mode as found";
+    Session.SendKeys("xab\r");
     // The wait ended by its key, well before its ten seconds.
     const PtyOutcome Run = FinishRun(Session, {.TimeoutMs = 5000}).Outcome;
-    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "ab");
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "ab\n");
 }
 
 // Keys typed before a sort run starts wait in the terminal's queue: the program asks the

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,42 +45,286 @@ bool Reports(const std::string& Output, int Seconds) {
                        std::to_string(Seconds) + " to do whatever it did.") != std::string::npos;
 }
 
-// ---- The terminal's answers ----
-
-// How long the terminal takes to answer where its cursor stands and what it is; -1: never.
-class LateAnswer : public ::testing::TestWithParam<int> {};
-
-// The usage wait runs its ten seconds whenever the answers come, and they never reach the
-// shell; an answer in time places the screen where the cursor stood (a screen of 60 rows holds
-// all that the usage screen writes from there).
-TEST_P(LateAnswer, NeverReachesTheShellNorEndsTheWait) {
-    TempDir Dir;
-    PtyScreen Terminal;
-    Terminal.Rows = 60;
-    Terminal.StartRow = 12;
-    Terminal.Answers = Terminal.AnswersAttributes = GetParam() >= 0;
-    Terminal.AnswerDelayMs = GetParam() < 0 ? 0 : GetParam();
-    PtySession Session({"-?"}, Dir.Path, "", Terminal);
-    const auto [Run, Screen] = FinishRun(Session);
-    EXPECT_TRUE(Reports(Run.Output, 10)) << Run.Output;
-    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "");
-    EXPECT_EQ(Screen.PositionRequests, 1);
-    const bool InTime = GetParam() >= 0 && GetParam() < 400;
-    EXPECT_EQ(Screen.RowText(Terminal.StartRow + 1) == BannerRows[1], InTime)
-        << Screen.RowText(Terminal.StartRow + 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Delays, LateAnswer, ::testing::Values(0, 50, 300, 800, -1),
-                         [](const auto& Delay) {
-                             return Delay.param < 0 ? std::string("Never")
-                                                    : std::to_string(Delay.param) + "ms";
-                         });
-
-// ---- Keys typed before and during a run ----
-
 std::string TagsOfManyLines() {
     return CrLfLines(NumberedLines(3000));
 }
+
+// ---- The terminal's answers, and the keys typed meanwhile ----
+
+// Keys typed at the terminal, so many milliseconds after its question.
+struct Typing {
+    int AtMs;
+    std::string Keys;
+};
+
+// The run: the usage wait (-?), which the first keys typed end; or a sort run of 3000 lines
+// into a regular file, or into a FIFO whose reader comes only at OutputMs, the run waiting in
+// its opening until then, or reads a block every 100 ms until then, the run stalling on its
+// writes between.
+enum class Run { UsageWait, ToAFile, ToALateReader, ToASlowReader };
+
+struct AnswerCase {
+    const char* Name;
+    Run Kind;
+    int PositionMs;   // after the question; -1: never
+    int AttributesMs; // -1: never
+    std::string Attributes;
+    int PieceBytes; // each answer in pieces of so many bytes (0: whole)
+    int PieceGapMs;
+    std::vector<Typing> Typed;
+    std::vector<std::string> LinesLeft; // what the next program then reads, a line at a time
+    int OutputMs = 0;
+    bool GiveBackRefused = false;
+};
+
+void PrintTo(const AnswerCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+PtyScreen TerminalOf(const AnswerCase& Case) {
+    PtyScreen Terminal;
+    // A screen of 60 rows holds all that the usage screen writes from the 12th.
+    Terminal.Rows = 60;
+    Terminal.StartRow = 12;
+    Terminal.Answers = Case.PositionMs >= 0;
+    Terminal.AnswerDelayMs = std::max(Case.PositionMs, 0);
+    Terminal.AnswersAttributes = Case.AttributesMs >= 0;
+    Terminal.AttributesDelayMs = Case.AttributesMs;
+    if (!Case.Attributes.empty())
+        Terminal.Attributes = Case.Attributes;
+    Terminal.PieceBytes = Case.PieceBytes;
+    Terminal.PieceGapMs = Case.PieceGapMs;
+    return Terminal;
+}
+
+// When the position answer is whole, after the question.
+int PositionWholeMs(const AnswerCase& Case) {
+    const int Bytes = 7; // ESC [ 1 2 ; 1 R
+    const int Pieces = Case.PieceBytes > 0 ? (Bytes + Case.PieceBytes - 1) / Case.PieceBytes : 1;
+    return Case.PositionMs + (Pieces - 1) * Case.PieceGapMs;
+}
+
+class Dialogue : public ::testing::TestWithParam<AnswerCase> {};
+
+// However the answers come, whole, late, in pieces or never, nothing of them is left for the
+// next program, and no key typed meanwhile is lost or moved: they come in the order typed, and
+// a line typed is read as a line. The usage wait runs its ten seconds, or ends by the first key
+// typed after its prompt and takes no other. An answer in time places the screen where the
+// cursor stood.
+TEST_P(Dialogue, LeavesTheNextProgramTheKeysTypedAndNothingElse) {
+    const AnswerCase& Case = GetParam();
+    TempDir Dir;
+    const bool UsageWait = Case.Kind == Run::UsageWait;
+    const std::vector<std::string> Arguments =
+        UsageWait ? std::vector<std::string>{"-?"}
+                  : std::vector<std::string>{"tags.txt", "out.txt"};
+    if (!UsageWait)
+        WriteFile(Dir / "tags.txt", TagsOfManyLines());
+    if (Case.Kind == Run::ToALateReader || Case.Kind == Run::ToASlowReader) {
+        ASSERT_EQ(mkfifo((Dir / "out.txt").c_str(), 0600), 0);
+    }
+    int Reader = -1;
+    if (Case.Kind == Run::ToASlowReader)
+        Reader = open((Dir / "out.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    const PtyScreen Terminal = TerminalOf(Case);
+    PtySession Session(
+        [&] {
+            if (Case.GiveBackRefused && !RefuseGivingBack())
+                return 126;
+            if (chdir(Dir.Path.c_str()) != 0)
+                return 127;
+            ExecZank(Arguments);
+        },
+        Terminal);
+    char Block[4096];
+    auto LastRead = std::chrono::steady_clock::now();
+    const auto ReadSlowly = [&] {
+        if (Reader >= 0 && std::chrono::steady_clock::now() - LastRead >= 100ms) {
+            LastRead = std::chrono::steady_clock::now();
+            if (read(Reader, Block, sizeof Block) < 0 && errno != EAGAIN)
+                ADD_FAILURE() << "cannot read the run's output";
+        }
+    };
+    ASSERT_TRUE(Session.WaitForOutput("\x1b[6n"));
+    for (const Typing& Each : Case.Typed) {
+        Session.KeepAnsweringUntil(Each.AtMs, ReadSlowly);
+        Session.SendKeys(Each.Keys);
+    }
+    if (!UsageWait && Case.Kind != Run::ToAFile) {
+        Session.KeepAnsweringUntil(Case.OutputMs, ReadSlowly);
+        if (Reader < 0)
+            Reader = open((Dir / "out.txt").c_str(), O_RDONLY | O_NONBLOCK);
+        // To the end, which the writer's closing says.
+        bool Written = false;
+        EXPECT_TRUE(Session.WaitUntil([&] {
+            ssize_t Count = 0;
+            while ((Count = read(Reader, Block, sizeof Block)) > 0)
+                Written = true;
+            return Count == 0 && Written;
+        }));
+        close(Reader);
+    }
+    const auto [Outcome, Screen] = FinishRun(Session, {.TimeoutMs = 20000});
+    EXPECT_EQ(LinesLeftOnTheTerminal(Session), Case.LinesLeft);
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Session.Before), "") << "nothing but whole lines";
+    EXPECT_EQ(Screen.PositionRequests, 1);
+    if (UsageWait) {
+        EXPECT_EQ(Reports(Outcome.Output, 10), Case.Typed.empty()) << Quoted(Outcome.Output);
+        EXPECT_NE(Outcome.Output.find("ZANK took "), std::string::npos);
+    }
+    const int PositionMs = PositionWholeMs(Case);
+    if (Case.PositionMs < 0 || PositionMs > 600 || PositionMs < 400) {
+        EXPECT_EQ(Screen.RowText(Terminal.StartRow + 1) == BannerRows[1],
+                  Case.PositionMs >= 0 && PositionMs < 400)
+            << Screen.RowText(Terminal.StartRow + 1);
+    }
+}
+
+const AnswerCase AnswerCases[] = {
+    // The usage wait, whenever the answers come.
+    {"UsageWaitAnsweredAtOnce", Run::UsageWait, 0, 0, "", 0, 0, {}, {}},
+    {"UsageWaitAnsweredAfter50ms", Run::UsageWait, 50, 50, "", 0, 0, {}, {}},
+    {"UsageWaitAnsweredAfter300ms", Run::UsageWait, 300, 300, "", 0, 0, {}, {}},
+    {"UsageWaitAnsweredAfter800ms", Run::UsageWait, 800, 800, "", 0, 0, {}, {}},
+    {"UsageWaitNeverAnswered", Run::UsageWait, -1, -1, "", 0, 0, {}, {}},
+    // xterm's answer of 35 bytes, after the start has stopped waiting for it.
+    {"UsageWaitXtermAnswersAfter600ms", Run::UsageWait, 600, 600, XtermAttributes, 0, 0, {}, {}},
+    // Both answers a byte every 40 ms, in all 1.7 s.
+    {"UsageWaitAnsweredByteByByte", Run::UsageWait, 0, 0, XtermAttributes, 1, 40, {}, {}},
+    // A key ends the wait, and the line typed with it is left whole.
+    {"UsageWaitEndedByAKeyAfterALateAnswer",
+     Run::UsageWait,
+     600,
+     600,
+     XtermAttributes,
+     0,
+     0,
+     {{1500, "xecho after\r"}},
+     {"echo after\n"}},
+    // A line typed before a late answer, and one after it, come in that order.
+    {"KeysAroundALateAnswer",
+     Run::ToASlowReader,
+     800,
+     800,
+     XtermAttributes,
+     0,
+     0,
+     {{150, "echo one\r"}, {1200, "echo two\r"}},
+     {"echo one\n", "echo two\n"},
+     3000},
+    // The same while the run waits for its output's reader all the time.
+    {"KeysAroundALateAnswerWhileTheRunWaits",
+     Run::ToALateReader,
+     800,
+     800,
+     XtermAttributes,
+     0,
+     0,
+     {{150, "echo one\r"}, {1200, "echo two\r"}},
+     {"echo one\n", "echo two\n"},
+     3000},
+    // Enter typed while the answers are awaited is a line end for the next program.
+    {"AnEnterWhileTheAnswersAreAwaited",
+     Run::ToAFile,
+     300,
+     300,
+     "",
+     0,
+     0,
+     {{100, "hello\r"}},
+     {"hello\n"}},
+    // tmux's answer 150 ms after the position, which came at once.
+    {"AttributesJustAfterThePosition",
+     Run::ToAFile,
+     0,
+     150,
+     TmuxAttributes,
+     0,
+     0,
+     {{50, "echo one\r"}},
+     {"echo one\n"}},
+    {"PositionAt490msAttributesAt510ms",
+     Run::ToAFile,
+     490,
+     510,
+     "",
+     0,
+     0,
+     {{100, "echo one\r"}},
+     {"echo one\n"}},
+    // A byte every 30 ms from 300 ms on; keys typed before the answers, while they come (they
+    // come after them, as over one link) and after them.
+    {"AnsweredByteByByte",
+     Run::ToASlowReader,
+     300,
+     300,
+     XtermAttributes,
+     1,
+     30,
+     {{100, "echo one\r"}, {700, "echo two\r"}, {2500, "echo three\r"}},
+     {"echo one\n", "echo two\n", "echo three\n"},
+     3000},
+    // xterm's answer in pieces of 10 bytes, 150 ms apart.
+    {"AnsweredInPieces",
+     Run::ToALateReader,
+     200,
+     200,
+     XtermAttributes,
+     10,
+     150,
+     {{100, "echo one\r"}, {1500, "echo two\r"}},
+     {"echo one\n", "echo two\n"},
+     2500},
+    {"TmuxAnswersAfter600ms",
+     Run::ToAFile,
+     600,
+     600,
+     TmuxAttributes,
+     0,
+     0,
+     {{300, "echo one\r"}},
+     {"echo one\n"}},
+    {"NeverAnswered",
+     Run::ToASlowReader,
+     -1,
+     -1,
+     "",
+     0,
+     0,
+     {{150, "echo one\r"}, {2500, "echo two\r"}},
+     {"echo one\n", "echo two\n"},
+     3000},
+    // Where the system refuses to give keys back, those typed while the answers are on their way
+    // are lost, and no others: not those typed once the answers are in, nor those typed after
+    // the two seconds that a terminal that never answers is given.
+    {"AnsweredWhereKeysCannotGoBack",
+     Run::ToASlowReader,
+     300,
+     300,
+     "",
+     0,
+     0,
+     {{100, "echo lost\r"}, {1000, "echo kept\r"}},
+     {"echo kept\n"},
+     1500,
+     true},
+    {"NeverAnsweredWhereKeysCannotGoBack",
+     Run::ToALateReader,
+     -1,
+     -1,
+     "",
+     0,
+     0,
+     {{2500, "echo late\r"}},
+     {"echo late\n"},
+     3000,
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, Dialogue, ::testing::ValuesIn(AnswerCases),
+                         [](const auto& Case) { return std::string(Case.param.Name); });
+
+// ---- Keys typed before and during a run ----
 
 // Typed while the terminal does not echo, as a shell's line editor reads them.
 termios QuietMode(const PtySession& Session) {
@@ -109,8 +354,8 @@ TEST(TypedKeys, TypedAheadStayInTheQueueUntouched) {
     EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo first \x03\n");
 }
 
-// A line typed while the answer is on its way is read with it, and given back at once: a line
-// typed later comes after it.
+// A line typed while the answer is on its way is read with it, and given back at once, its CR
+// made a line end as the mode found makes it: a line typed later comes after it.
 TEST(TypedKeys, DuringTheAnswerAreGivenBackAtOnceAndInOrder) {
     TempDir Dir;
     WriteFile(Dir / "tags.txt", TagsOfManyLines());
@@ -131,7 +376,7 @@ TEST(TypedKeys, DuringTheAnswerAreGivenBackAtOnceAndInOrder) {
     }
     close(Fifo);
     const PtyOutcome Run = FinishRun(Session).Outcome;
-    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo during\recho after\n");
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Run.After), "echo during\necho after\n");
     EXPECT_EQ(Run.Output.find("echo"), std::string::npos) << "not echoed";
 }
 
@@ -197,15 +442,16 @@ struct Job {
 // What the user, the shell and the test do while a job runs, one after another. A usage wait
 // started in the foreground has first shown its prompt and taken its keyboard mode.
 enum class Act {
-    AwaitKeyMode,    // the usage wait's keyboard mode: keys one at a time, not echoed
-    AwaitNoEcho,     // a sort run's mode: the keys typed are not echoed
-    ExpectKeyMode,   // the usage wait's keyboard mode, at once
-    ExpectShellMode, // the terminal in the mode that the job found, the shell's, at once
-    Stop,            // Ctrl-Z at the terminal; a shell, where there is one, has the terminal
-                     // back in its mode
-    Foreground,      // fg
-    Background,      // bg
-    Pause,           // for Milliseconds
+    AwaitKeyMode,       // the usage wait's keyboard mode: keys one at a time, not echoed
+    AwaitNoEcho,        // a sort run's mode: the keys typed are not echoed
+    ExpectKeyMode,      // the usage wait's keyboard mode, at once
+    ExpectShellMode,    // the terminal in the mode that the job found, the shell's, at once
+    ExpectNothingDrawn, // nothing of the job's on the terminal yet
+    Stop,               // Ctrl-Z at the terminal; a shell, where there is one, has the terminal
+                        // back in its mode
+    Foreground,         // fg
+    Background,         // bg
+    Pause,              // for Milliseconds
 };
 
 struct Step {
@@ -227,6 +473,7 @@ struct JobCase {
     Started Start;
     std::vector<Step> Steps;
     Ending End;
+    std::string Term = "xterm";
 };
 
 void PrintTo(const JobCase& Case, std::ostream* Out) {
@@ -237,7 +484,8 @@ class JobControl : public ::testing::TestWithParam<JobCase> {};
 
 // Each run ends with status 0 and the terminal in the mode that it found; the key that ends a
 // usage wait is not echoed. Going on from the last fg, the usage wait's window goes on from
-// where the shell left the cursor, the prompt drawn there again.
+// where the shell left the cursor, the prompt drawn there again; a job that began in the
+// background draws there all that it wrote.
 TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
     const JobCase& Case = GetParam();
     TempDir Dir;
@@ -249,14 +497,18 @@ TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
         Reader = open((Dir / Case.Arguments[1]).c_str(), O_RDONLY | O_NONBLOCK);
     }
     Job Shell;
+    PtyScreen Terminal;
+    Terminal.Term = Case.Term;
     std::unique_ptr<PtySession> Session;
     if (Case.Start == Started::Alone)
-        Session = std::make_unique<PtySession>(Case.Arguments, Dir.Path);
+        Session = std::make_unique<PtySession>(Case.Arguments, Dir.Path, "", Terminal);
     else
-        Session = std::make_unique<PtySession>([&] {
-            return JobShell(Dir.Path, Case.Arguments, Case.Start == Started::InTheBackground,
-                            Shell.Commands);
-        });
+        Session = std::make_unique<PtySession>(
+            [&] {
+                return JobShell(Dir.Path, Case.Arguments, Case.Start == Started::InTheBackground,
+                                Shell.Commands);
+            },
+            Terminal);
     close(Shell.Commands[0]);
     char Block[4096];
     // The output is read a block at a time, so that the run goes on slowly and is seen going on.
@@ -294,6 +546,11 @@ TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
         case Act::ExpectShellMode:
             EXPECT_TRUE(ShellMode()) << "the terminal is the shell's while the job runs behind";
             break;
+        case Act::ExpectNothingDrawn:
+            Session->WaitUntil([] { return false; }, 100); // what was sent so far
+            EXPECT_EQ(Session->Output.find(BannerRows[1]), std::string::npos)
+                << "drawn in the background: " << Quoted(Session->Output);
+            break;
         case Act::Stop:
             Session->SendKeys("\x1a");
             if (Case.Start != Started::Alone) {
@@ -318,15 +575,25 @@ TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
         ASSERT_TRUE(KeyMode()) << "the usage wait goes on";
         Session->SendKeys("#");
     } else if (Case.End == Ending::OutputRead) {
-        fcntl(Reader, F_SETFL, 0);
-        while (read(Reader, Block, sizeof Block) > 0) {
-        }
+        // To its end, which only a writer that came can bring.
+        bool Written = false;
+        EXPECT_TRUE(Session->WaitUntil(
+            [&] {
+                ssize_t Count = 0;
+                while ((Count = read(Reader, Block, sizeof Block)) > 0)
+                    Written = true;
+                return Count == 0 && Written;
+            },
+            30000));
         close(Reader);
         TimeoutMs = 30000;
     }
     const std::string After =
         FinishRun(*Session, {.TimeoutMs = TimeoutMs}).Outcome.Output.substr(GoneOn);
     EXPECT_EQ(After.find('#'), std::string::npos) << "the key is not echoed";
+    if (Case.Start == Started::InTheBackground) {
+        EXPECT_NE(After.find(BannerRows[1]), std::string::npos) << "all that it wrote, at the fg";
+    }
     if (!SortRun) {
         EXPECT_LT(After.find(Prompt), After.find("ZANK took "));
         EXPECT_NE(After.find("ZANK took "), std::string::npos);
@@ -368,8 +635,8 @@ const JobCase JobCases[] = {
       {Act::Foreground},
       {Act::AwaitKeyMode}},
      Ending::ByKey},
-    // Ctrl-Z, bg, fg: going on in the background it leaves the terminal alone; brought back,
-    // which no signal says, it takes the terminal again.
+    // Ctrl-Z, bg, fg: going on in the background it would draw, and stops instead, leaving the
+    // terminal alone; brought back, it takes the terminal again.
     {"StoppedSentToTheBackgroundThenBroughtBack",
      {"-?"},
      Started::InTheForeground,
@@ -380,23 +647,258 @@ const JobCase JobCases[] = {
       {Act::Foreground},
       {Act::AwaitKeyMode}},
      Ending::ByKey},
-    // zank -? & then fg: the shell gives the running job the terminal and sends no signal.
+    // zank -? & then fg: the job stops before it draws anything, in the shell's mode, and the
+    // shell's fg brings it back.
     {"AUsageWaitStartedInTheBackgroundThenBroughtToTheForeground",
      {"-?"},
      Started::InTheBackground,
-     {{Act::Pause, 500}, {Act::ExpectShellMode}, {Act::Foreground}, {Act::AwaitKeyMode}},
+     {{Act::Pause, 500},
+      {Act::ExpectShellMode},
+      {Act::ExpectNothingDrawn},
+      {Act::Foreground},
+      {Act::AwaitKeyMode}},
      Ending::ByKey},
-    // zank big.txt out & then fg: the run stalls on its output, which nobody reads, in the
-    // shell's mode; from the fg on the keys typed are not echoed.
+    // The same on a terminal without cursor sequences, whose rows are drawn otherwise: the
+    // keyboard mode is taken at the fg all the same.
+    {"AUsageWaitUnderTermDumbStartedInTheBackgroundThenBroughtToTheForeground",
+     {"-?"},
+     Started::InTheBackground,
+     {{Act::Pause, 500},
+      {Act::ExpectShellMode},
+      {Act::ExpectNothingDrawn},
+      {Act::Foreground},
+      {Act::AwaitKeyMode}},
+     Ending::ByKey,
+     "dumb"},
+    // zank big.txt out & then fg: the run stops before it draws, in the shell's mode; from the
+    // fg on the keys typed are not echoed.
     {"ASortRunStartedInTheBackgroundThenBroughtToTheForeground",
      {"tags.txt", "out.txt"},
      Started::InTheBackground,
-     {{Act::Pause, 500}, {Act::ExpectShellMode}, {Act::Foreground}, {Act::AwaitNoEcho}},
+     {{Act::Pause, 500},
+      {Act::ExpectShellMode},
+      {Act::ExpectNothingDrawn},
+      {Act::Foreground},
+      {Act::AwaitNoEcho}},
      Ending::OutputRead},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jobs, JobControl, ::testing::ValuesIn(JobCases),
                          [](const auto& Case) { return std::string(Case.param.Name); });
+
+// Ctrl-Z while the answers are on their way (they come after the start has stopped waiting for
+// the position): the stop waits for them, so that the shell that then has the terminal never
+// reads them, and a line typed meanwhile is the shell's.
+TEST(Stops, CtrlZWhileTheAnswersAreOnTheirWayLeavesTheShellOnlyTheKeys) {
+    TempDir Dir;
+    Job Shell;
+    PtyScreen Terminal;
+    Terminal.AnswerDelayMs = 600;
+    Terminal.Attributes = XtermAttributes;
+    PtySession Session([&] { return JobShell(Dir.Path, {"-?"}, false, Shell.Commands); }, Terminal);
+    close(Shell.Commands[0]);
+    ASSERT_TRUE(Session.WaitForOutput("\x1b[6n"));
+    Session.KeepAnsweringUntil(100);
+    Session.SendKeys("\x1a");
+    Session.KeepAnsweringUntil(200);
+    Session.SendKeys("echo mark\r");
+    ASSERT_TRUE(Session.WaitUntil([&] { return SameMode(Session.Mode(), Session.Before); }))
+        << "the shell's mode while the job is stopped";
+    Session.KeepAnsweringUntil(1200);
+    EXPECT_EQ(LinesLeftOnTheTerminal(Session), std::vector<std::string>{"echo mark\n"});
+    EXPECT_EQ(KeysLeftOnTheTerminal(Session, Session.Before), "");
+    tcsetattr(Session.Slave, TCSANOW, &Session.Before);
+    Shell.Tell('f');
+    ASSERT_TRUE(Session.WaitForOutput(Prompt));
+    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+    Session.SendKeys("#");
+    FinishRun(Session, {.TimeoutMs = 5000});
+}
+
+// A shell that starts the program in a process group of its own and lets that group's first
+// process end: no process of the group has a parent in the session then, so no shell controls
+// it, and the kernel carries out no stop of it. The program runs in the background until the
+// shell reads "f" from the pipe Commands and gives it the terminal, which no signal says. The
+// shell's status is 0 once the program has ended.
+int OrphaningShell(const std::string& Directory, const std::vector<std::string>& Arguments,
+                   const int Commands[2]) {
+    close(Commands[1]);
+    signal(SIGTTOU, SIG_IGN);
+    int Ended[2];
+    if (pipe(Ended) != 0)
+        return 126;
+    const pid_t Group = fork();
+    if (Group == 0) {
+        setpgid(0, 0);
+        if (fork() == 0) {
+            close(Ended[0]);
+            signal(SIGTTOU, SIG_DFL);
+            if (chdir(Directory.c_str()) != 0)
+                _exit(127);
+            ExecZank(Arguments); // Ended[1] stays open in it until it ends
+        }
+        _exit(0);
+    }
+    close(Ended[1]);
+    setpgid(Group, Group);
+    waitpid(Group, nullptr, 0);
+    for (;;) {
+        pollfd Waiting[2] = {{Ended[0], POLLIN, 0}, {Commands[0], POLLIN, 0}};
+        if (poll(Waiting, 2, -1) <= 0)
+            continue;
+        char Byte = 0;
+        if ((Waiting[0].revents & (POLLIN | POLLHUP)) != 0)
+            return 0;
+        if (read(Commands[0], &Byte, 1) == 1 && Byte == 'f')
+            tcsetpgrp(0, Group);
+    }
+}
+
+// Where no stop can be carried out, a run in the background holds its display: it draws
+// nothing, and draws it all when it comes to the foreground, in its keyboard mode; on a
+// terminal without cursor sequences too, which is asked nothing.
+TEST(Background, AJobThatCannotStopHoldsItsDisplayUntilItComesToTheForeground) {
+    for (const char* Term : {"xterm", "dumb"}) {
+        SCOPED_TRACE(Term);
+        TempDir Dir;
+        Job Shell;
+        PtyScreen Terminal;
+        Terminal.Term = Term;
+        PtySession Session([&] { return OrphaningShell(Dir.Path, {"-?"}, Shell.Commands); },
+                           Terminal);
+        close(Shell.Commands[0]);
+        Session.WaitUntil([] { return false; }, 700);
+        EXPECT_EQ(Session.Output, "") << "drawn in the background";
+        EXPECT_TRUE(SameMode(Session.Mode(), Session.Before));
+        Shell.Tell('f');
+        ASSERT_TRUE(Session.WaitForOutput(Prompt));
+        ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+        Session.SendKeys("#");
+        const auto [Run, Screen] = FinishRun(Session, {.TimeoutMs = 5000});
+        const std::vector<std::string> Rows = Screen.AllRows();
+        EXPECT_NE(std::find(Rows.begin(), Rows.end(), BannerRows[1]), Rows.end())
+            << Quoted(Run.Output);
+    }
+}
+
+// ---- The way out ----
+
+// A terminal that never answers keeps the way out waiting for the answers, up to two seconds
+// after the question; Ctrl-C meanwhile ends the run by the interrupt, as anywhere else.
+TEST(WayOut, AnInterruptWhileTheAnswersAreAwaitedEndsTheRunByIt) {
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", CrLfLines(NumberedLines(3)));
+    PtyScreen Silent;
+    Silent.Answers = Silent.AnswersAttributes = false;
+    PtySession Session({"tags.txt", "out.txt"}, Dir.Path, "", Silent);
+    ASSERT_TRUE(Session.WaitForOutput("ZANK took "));
+    Session.KeepAnsweringUntil(1000);
+    Session.SendKeys("\x03");
+    FinishRun(Session, {.Status = 128 + SIGINT, .TimeoutMs = 5000});
+}
+
+// Another program that sets the terminal's mode while the usage wait runs (a pager that the
+// output goes to, say) has the mode from then on: the program neither changes it again nor
+// restores its own at the end.
+TEST(WayOut, AModeThatAnotherProgramSetMeanwhileIsLeftAsItIs) {
+    TempDir Dir;
+    PtySession Session({"-?"}, Dir.Path);
+    ASSERT_TRUE(Session.WaitForOutput(Prompt));
+    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+    termios Pagers = Session.Before;
+    Pagers.c_lflag &= ~(ICANON | ECHO);
+    Pagers.c_cc[VMIN] = 1;
+    Pagers.c_cc[VTIME] = 0;
+    tcsetattr(Session.Slave, TCSANOW, &Pagers);
+    Session.SendKeys("q");
+    FinishRun(Session, {.TimeoutMs = 5000, .Mode = Pagers});
+}
+
+// The calls in the program's ioctls that strace logged, in order: TCGETS, TCSETS, ... each
+// with its arguments.
+std::vector<std::string> Ioctls(const std::string& Log) {
+    std::vector<std::string> Calls;
+    std::istringstream Lines(Log);
+    for (std::string Line; std::getline(Lines, Line);)
+        if (Line.rfind("ioctl(", 0) == 0)
+            Calls.push_back(Line);
+    return Calls;
+}
+
+// Whether a TCSETS that strace logged turns echo on, as the mode found has it.
+bool SetsEcho(const std::string& Call) {
+    const std::string Field = "c_lflag=";
+    const std::size_t Flags = Call.find(Field);
+    if (Flags == std::string::npos)
+        return false;
+    const std::size_t First = Flags + Field.size();
+    const std::string Set = Call.substr(First, Call.find_first_of(",}", First) - First);
+    return ("|" + Set + "|").find("|ECHO|") != std::string::npos;
+}
+
+// The restore of the terminal's mode at the way out, interrupted once (strace makes the call
+// fail with EINTR), is made again.
+TEST(WayOut, AnInterruptedRestoreOfTheModeIsMadeAgain) {
+    if (!CanTrace())
+        GTEST_SKIP() << "strace cannot trace here";
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", CrLfLines(NumberedLines(3)));
+    const auto Traced = [&](const std::string& Inject, const std::string& Log) {
+        PtySession Session([&] {
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            if (chdir(Dir.Path.c_str()) != 0)
+                return 127;
+            std::vector<std::string> Command = {"strace", "-qq", "-o", Log, "-e", "trace=ioctl"};
+            if (!Inject.empty())
+                Command.insert(Command.end(), {"-e", "inject=ioctl:error=EINTR:when=" + Inject});
+            Command.insert(Command.end(), {ZANK_BINARY, "tags.txt", "out.txt"});
+            std::vector<char*> Argv;
+            for (std::string& Word : Command)
+                Argv.push_back(Word.data());
+            Argv.push_back(nullptr);
+            execvp(Argv[0], Argv.data());
+            return 127;
+        });
+        return FinishRun(Session, {.TimeoutMs = 20000}).Outcome;
+    };
+    // The last TCSETS of a run, found by tracing one; the count of calls before it may differ
+    // from run to run, so the injection is tried until it meets the restore.
+    for (int Try = 0; Try < 8; ++Try) {
+        Traced("", Dir / "probe.log");
+        const std::vector<std::string> Probe = Ioctls(ReadFile(Dir / "probe.log"));
+        std::size_t Last = Probe.size();
+        while (Last > 0 && Probe[Last - 1].find("TCSETS") == std::string::npos)
+            --Last;
+        ASSERT_GT(Last, 0u) << ReadFile(Dir / "probe.log");
+        const PtyOutcome Run = Traced(std::to_string(Last), Dir / "inject.log");
+        const std::vector<std::string> Calls = Ioctls(ReadFile(Dir / "inject.log"));
+        if (Calls.size() >= Last && Calls[Last - 1].find("TCSETS") != std::string::npos &&
+            Calls[Last - 1].find("INJECTED") != std::string::npos && SetsEcho(Calls[Last - 1]))
+            return; // FinishRun checked the mode and the status
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    FAIL() << "the injection never met the restore";
+}
+
+// ---- Which terminal ----
+
+// Standard input as /dev/tty, the terminal that standard output is by another name: the
+// terminal is asked where its cursor stands all the same.
+TEST(WhichTerminal, DevTtyAsStandardInputIsTheTerminalDrawnOn) {
+    TempDir Dir;
+    PtySession Session([&] {
+        const int Terminal = open("/dev/tty", O_RDWR);
+        if (Terminal < 0 || dup2(Terminal, 0) < 0 || chdir(Dir.Path.c_str()) != 0)
+            return 127;
+        ExecZank({"-?"});
+    });
+    ASSERT_TRUE(Session.WaitForOutput(Prompt));
+    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+    Session.SendKeys("#");
+    FinishRun(Session, {.TimeoutMs = 5000});
+    EXPECT_EQ(Session.PositionRequests, 1);
+}
 
 // ---- Pipes and --help ----
 
@@ -478,6 +980,17 @@ TEST(NarrowTerminal, KeepsItsLastRowAndTheReportWhole) {
         EXPECT_EQ(Emulated.Rows.back(), "row 20 stays");
         EXPECT_LE(Emulated.Row, 19);
     }
+}
+
+// TERM=vt100: only what a VT100 has, the interpreter told so; column moves by row and column.
+TEST(Vt100, GetsOnlyTheSequencesThatItHas) {
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", ReadFile(SourceDirectory() + "/samples/TAGS.TXT"));
+    PtyScreen Terminal;
+    Terminal.Term = "vt100";
+    PtySession Session({"tags.txt", "out.txt"}, Dir.Path, "", Terminal);
+    const std::string Output = FinishRun(Session, {.TimeoutMs = 10000}).Outcome.Output;
+    EXPECT_NE(Output.find("ZANK took "), std::string::npos);
 }
 
 // TERM=dumb, as in an editor's shell buffer: no escape sequence at all, and no question.

@@ -271,6 +271,31 @@ TEST(WindowModel, GoesOnFromANewRowWithTheRowItWasWriting) {
     EXPECT_EQ(Window.Rows[23], Prompt);
 }
 
+// A window that the terminal has not shown yet (a run held in the background since it began
+// on the screen's last row) goes on from a new row with every row that it wrote, up to the
+// first that it never wrote, scrolling the screen up where they would not fit.
+TEST(WindowModel, GoesOnFromANewRowWithAllItWroteWhenNothingWasShown) {
+    ConsoleWindow Window;
+    StartWindow(Window, 25, 25, 1);
+    for (const Text& Line : {Text("banner"), Text(""), Text("status")}) {
+        for (const char Code : Line)
+            WriteWindowCharacter(Window, static_cast<unsigned char>(Code));
+        WindowLineEnd(Window);
+    }
+    const std::vector<WindowRow> Written(Window.Rows.begin() + 20, Window.Rows.end());
+    EXPECT_EQ(Window.Rows[19], ForeignRow);
+    Window.PendingScrolls = 0;
+    EXPECT_EQ(MoveWindowTo(Window, 5, true), 4);
+    EXPECT_EQ(Window.Row, 8);
+    EXPECT_EQ(Window.PendingScrolls, 0);
+    EXPECT_EQ(std::vector<WindowRow>(Window.Rows.begin() + 4, Window.Rows.begin() + 8), Written);
+    EXPECT_EQ(Window.Rows[3], ForeignRow);
+    EXPECT_EQ(MoveWindowTo(Window, 23, true), 4);
+    EXPECT_EQ(Window.Row, 24);
+    EXPECT_EQ(Window.PendingScrolls, 2);
+    EXPECT_EQ(std::vector<WindowRow>(Window.Rows.begin() + 20, Window.Rows.end()), Written);
+}
+
 class StreamModel : public ::testing::Test {
   protected:
     void SetUp() override { testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream); }

@@ -45,56 +45,86 @@ TEST(KeyDecoding, OneKeystrokeFromTheFrontOfTheBytes) {
         {"\xf0\x9f\x98\x80", 4, Scan(0)},
     };
     for (const Case& Each : Cases) {
-        EXPECT_EQ(KeystrokeLength(Each.Bytes), Each.Length) << testing::PrintToString(Each.Bytes);
+        EXPECT_EQ(UnitLength(Each.Bytes), Each.Length) << testing::PrintToString(Each.Bytes);
         const std::size_t Taken = Each.Length == 0 ? Each.Bytes.size() : Each.Length;
         EXPECT_EQ(DecodeKeystroke(TextView(Each.Bytes).substr(0, Taken)), Each.Key)
             << testing::PrintToString(Each.Bytes);
     }
-    EXPECT_EQ(KeystrokeLength(""), 0u);
+    EXPECT_EQ(UnitLength(""), 0u);
     EXPECT_EQ(DecodeKeystroke(""), "");
 }
 
-// The terminal's answers, whole or begun, at the front of what was read; anything else is
-// keys.
-TEST(KeyDecoding, TheTerminalsAnswersAtTheFrontOfTheBytes) {
+// Sequences of any length, up to a sane bound, are one unit each; a byte that fits a sequence
+// nowhere ends it before itself.
+TEST(KeyDecoding, TheGrammarOfSequencesSplitsWhatTheTerminalSends) {
+    const Text Xterm = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
     struct Case {
         Text Bytes;
-        AnswerKind Kind;
         std::size_t Length;
+    };
+    const Case Cases[] = {
+        {Xterm, 35},
+        {Xterm + "echo", 35},
+        {Xterm.substr(0, 34), 0},
+        {"\x1b[?1;2c", 7},
+        {"\x1b[1 q", 5},    // an intermediate byte before the final
+        {"\x1b[12\x03", 4}, // broken by a control byte
+        {"\x1b[1 2", 4},    // a parameter after an intermediate
+        {"\x1b[", 0},
+        {"\x1b[" + Text(300, '1'), LongestSequence}, // cut at the bound
+        {"\x1bx", 1},                                // ESC and a key: two keys
+        {"\x1b\x1b[A", 1},
+    };
+    for (const Case& Each : Cases)
+        EXPECT_EQ(UnitLength(Each.Bytes), Each.Length) << testing::PrintToString(Each.Bytes);
+}
+
+// The terminal's answers among whole units, and the beginnings that may still become one.
+TEST(KeyDecoding, TheTerminalsAnswers) {
+    struct Case {
+        Text Unit;
+        AnswerKind Kind;
         int Row, Column;
-        bool Begun; // the beginning of an answer that has not come whole yet
     };
     using enum AnswerKind;
-    const Case Cases[] = {
-        {"\x1b[25;1R", Position, 7, 25, 1, false},
-        {"\x1b[12;80Rab", Position, 8, 12, 80, false},
-        {"[12;1R", Position, 6, 12, 1, false}, // its ESC was taken on its own
-        {"\x1b[?62;22c", Attributes, 9, 0, 0, false},
-        {"\x1b[?6cx", Attributes, 5, 0, 0, false},
-        {"\x1b", None, 0, 0, 0, true},
-        {"\x1b[", None, 0, 0, 0, true},
-        {"\x1b[12", None, 0, 0, 0, true},
-        {"\x1b[12;", None, 0, 0, 0, true},
-        {"\x1b[?1;2", None, 0, 0, 0, true},
-        {"[", None, 0, 0, 0, true},
-        {"ab\x1b[25;1R", None, 0, 0, 0, false},
-        {"\x1b[;1R", None, 0, 0, 0, false},
-        {"\x1b[0;1R", None, 0, 0, 0, false},
-        {"\x1b[25R", None, 0, 0, 0, false},
-        {"\x1b[1;5A", None, 0, 0, 0, false}, // Ctrl-Up
-        {"\x1bO25;1R", None, 0, 0, 0, false},
-        {"\x1b[123456;1R", None, 0, 0, 0, false},
-        {"", None, 0, 0, 0, false},
+    const Case Whole[] = {
+        {"\x1b[25;1R", Position, 25, 1},
+        {"\x1b[12;80R", Position, 12, 80},
+        {"\x1b[?62;22c", Attributes, 0, 0},
+        {"\x1b[?6c", Attributes, 0, 0},
+        {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", Attributes, 0, 0},
+        {"\x1b[?1;2c", Attributes, 0, 0},
+        {"\x1b[;1R", None, 0, 0},
+        {"\x1b[0;1R", None, 0, 0},
+        {"\x1b[25R", None, 0, 0},
+        {"\x1b[1;5A", None, 0, 0}, // Ctrl-Up
+        {"\x1bO25;1R", None, 0, 0},
+        {"\x1b[123456;1R", None, 0, 0},
+        {"\x1b[?1;2x", None, 0, 0},
+        {"\x1b[>0;95;0c", None, 0, 0}, // secondary attributes: never asked for
+        {"a", None, 0, 0},
+        {"", None, 0, 0},
     };
-    for (const Case& Each : Cases) {
-        const TerminalAnswer Answer = AnswerAtFront(Each.Bytes);
-        const std::string Name = testing::PrintToString(Each.Bytes);
+    for (const Case& Each : Whole) {
+        const TerminalAnswer Answer = AnswerOf(Each.Unit);
+        const std::string Name = testing::PrintToString(Each.Unit);
         EXPECT_EQ(Answer.Kind, Each.Kind) << Name;
-        EXPECT_EQ(Answer.Length, Each.Length) << Name;
         EXPECT_EQ(Answer.Row, Each.Row) << Name;
         EXPECT_EQ(Answer.Column, Each.Column) << Name;
-        EXPECT_EQ(BeginsAnswer(Each.Bytes), Each.Begun) << Name;
     }
+    struct Beginning {
+        Text Bytes;
+        bool MayBecome;
+    };
+    const Beginning Beginnings[] = {
+        {"\x1b", true},     {"\x1b[", true},     {"\x1b[12", true},
+        {"\x1b[12;", true}, {"\x1b[?1;2", true}, {"\x1b[?64;1;2;6", true},
+        {"\x1bO", false},   {"\x1b[1 ", false},  {"\x1b[25;1R", false}, // whole already
+        {"\xc3", false},    {"", false},
+    };
+    for (const Beginning& Each : Beginnings)
+        EXPECT_EQ(MayBecomeAnswer(Each.Bytes), Each.MayBecome)
+            << testing::PrintToString(Each.Bytes);
 }
 
 } // namespace

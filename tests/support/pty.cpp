@@ -6,14 +6,21 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -85,7 +92,7 @@ PtySession::~PtySession() {
     close(Slave);
 }
 
-void PtySession::SendKeys(const std::string& Bytes) {
+void PtySession::Write(const std::string& Bytes) {
     std::size_t Sent = 0;
     while (Sent < Bytes.size()) {
         const ssize_t Count = write(Master, Bytes.data() + Sent, Bytes.size() - Sent);
@@ -107,23 +114,73 @@ void PtySession::ReadAvailable(int TimeoutMs) {
     AnswerRequests();
 }
 
+// Keys typed while an answer is on its way wait behind its last piece.
+void PtySession::SendKeys(const std::string& Bytes) {
+    SendDue();
+    if (Sending < 0) {
+        Write(Bytes);
+        return;
+    }
+    auto Behind = Link.begin();
+    for (auto Each = Link.begin(); Each != Link.end(); ++Each)
+        if (Each->Answer == Sending)
+            Behind = Each;
+    const auto Due = Behind->Due;
+    while (Behind != Link.end() && Behind->Due <= Due)
+        ++Behind;
+    Link.insert(Behind, {Due, Bytes, -1});
+}
+
+// An answer's pieces, the first at Due and each PieceGapMs after the one before, behind all
+// that is on its way already; when its last piece is due.
+Clock::time_point PtySession::Schedule(Clock::time_point Due, const std::string& Bytes) {
+    const std::size_t Piece = Screen.PieceBytes > 0 ? Screen.PieceBytes : Bytes.size();
+    const auto Gap = std::chrono::milliseconds(Screen.PieceGapMs);
+    if (!Link.empty())
+        Due = std::max(Due, Link.back().Due + Gap);
+    const int Answer = AnswersScheduled++;
+    for (std::size_t At = 0; At < Bytes.size(); At += Piece, Due += Gap)
+        Link.push_back({Due, Bytes.substr(At, Piece), Answer});
+    return Due - Gap;
+}
+
+void PtySession::SendDue() {
+    const auto Now = Clock::now();
+    while (!Link.empty() && Link.front().Due <= Now) {
+        const DueBytes Next = Link.front();
+        Link.pop_front();
+        Write(Next.Bytes);
+        if (Next.Answer < 0)
+            continue;
+        Sending = std::any_of(Link.begin(), Link.end(),
+                              [&](const DueBytes& Each) { return Each.Answer == Next.Answer; })
+                      ? Next.Answer
+                      : -1;
+    }
+}
+
 // Every request gets its answer, in the order asked, each when its delay has passed.
 void PtySession::AnswerRequests() {
     const auto Now = Clock::now();
-    const auto Due = Now + std::chrono::milliseconds(Screen.AnswerDelayMs);
+    const auto After = [&](int Milliseconds) {
+        return Now + std::chrono::milliseconds(Milliseconds);
+    };
+    auto PositionDue = After(Screen.AnswerDelayMs);
     for (const int Seen = Occurrences(Output, "\x1b[6n"); PositionRequests < Seen;
-         ++PositionRequests)
+         ++PositionRequests) {
+        if (PositionRequests == 0)
+            AskedAt = Now;
         if (Screen.Answers)
-            Answers.push_back({Due, "\x1b[" + std::to_string(Screen.StartRow) + ";" +
-                                        std::to_string(Screen.StartColumn) + "R"});
+            PositionDue = Schedule(PositionDue, "\x1b[" + std::to_string(Screen.StartRow) + ";" +
+                                                    std::to_string(Screen.StartColumn) + "R");
+    }
+    const int AttributesDelay =
+        Screen.AttributesDelayMs >= 0 ? Screen.AttributesDelayMs : Screen.AnswerDelayMs;
     for (const int Seen = Occurrences(Output, "\x1b[c"); AttributeRequests < Seen;
          ++AttributeRequests)
         if (Screen.AnswersAttributes)
-            Answers.push_back({Due, "\x1b[?62;22c"});
-    while (!Answers.empty() && Answers.front().Due <= Now) {
-        SendKeys(Answers.front().Bytes);
-        Answers.erase(Answers.begin());
-    }
+            Schedule(After(AttributesDelay), Screen.Attributes);
+    SendDue();
 }
 
 bool PtySession::WaitUntil(const std::function<bool()>& Condition, int TimeoutMs) {
@@ -138,6 +195,18 @@ bool PtySession::WaitUntil(const std::function<bool()>& Condition, int TimeoutMs
 
 bool PtySession::WaitForOutput(const std::string& Wanted, int TimeoutMs) {
     return WaitUntil([&] { return Output.find(Wanted) != std::string::npos; }, TimeoutMs);
+}
+
+void PtySession::KeepAnsweringUntil(int Milliseconds, const std::function<void()>& Meanwhile) {
+    if (PositionRequests == 0)
+        throw std::runtime_error("the terminal was never asked");
+    const auto Until = AskedAt + std::chrono::milliseconds(Milliseconds);
+    WaitUntil(
+        [&] {
+            Meanwhile();
+            return Clock::now() >= Until;
+        },
+        Milliseconds + 1000);
 }
 
 termios PtySession::Mode() const {
@@ -189,6 +258,42 @@ std::string KeysLeftOnTheTerminal(const PtySession& Session, const termios& Mode
     return Waiting;
 }
 
+std::vector<std::string> LinesLeftOnTheTerminal(const PtySession& Session) {
+    tcsetattr(Session.Slave, TCSANOW, &Session.Before);
+    std::vector<std::string> Lines;
+    pollfd Readable{Session.Slave, POLLIN, 0};
+    char Bytes[4096];
+    for (ssize_t Count;
+         poll(&Readable, 1, 200) > 0 && (Count = read(Session.Slave, Bytes, sizeof Bytes)) > 0;)
+        Lines.emplace_back(Bytes, static_cast<std::size_t>(Count));
+    return Lines;
+}
+
+// A filter of system calls: ioctl with TIOCSTI fails with EIO, every other call is made.
+bool RefuseGivingBack() {
+#if defined(__x86_64__)
+    constexpr unsigned Architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr unsigned Architecture = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    sock_filter Filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Architecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ioctl, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TIOCSTI, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog Program{static_cast<unsigned short>(sizeof Filter / sizeof Filter[0]), Filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Program) == 0;
+}
+
 int StartThroughGate(const int Gate[2], const std::string& Directory,
                      const std::vector<std::string>& Arguments) {
     close(Gate[1]);
@@ -208,6 +313,7 @@ struct Interpreter {
     const std::string& Bytes;
     int Height = 25;
     int Width = 80;
+    bool Vt100 = false;
     std::size_t At = 0;
 
     void Fault(const std::string& What) {
@@ -280,6 +386,8 @@ struct Interpreter {
             Screen.Row = std::min(Height, Screen.Row + Steps);
             break;
         case 'G':
+            if (Vt100)
+                Fault("a cursor column move, which a VT100 does not have");
             Screen.Column = std::clamp(Steps, 1, Width);
             Screen.WrapPending = false;
             break;
@@ -379,13 +487,13 @@ struct Interpreter {
 
 } // namespace
 
-ScreenImage InterpretTerminal(const std::string& Output, int StartRow, int ScreenRows,
-                              int Columns) {
+ScreenImage InterpretTerminal(const std::string& Output, int StartRow, int ScreenRows, int Columns,
+                              const std::string& Term) {
     ScreenImage Screen;
     Screen.Rows.assign(ScreenRows, std::u32string(Columns, U' '));
     Screen.Row = StartRow;
     Screen.Bottom = ScreenRows;
-    Interpreter{Screen, Output, ScreenRows, Columns}.Run();
+    Interpreter{Screen, Output, ScreenRows, Columns, Term == "vt100"}.Run();
     if (Screen.Top != 1 || Screen.Bottom != ScreenRows)
         Screen.Faults.push_back("the scroll region is still set at the end");
     return Screen;

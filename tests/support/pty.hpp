@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -16,10 +17,16 @@ struct PtyOutcome {
     termios After{};    // and after it ended
 };
 
+// What real terminals say they are when asked (ESC [ c): xterm's 35 bytes and tmux's 7.
+inline const std::string XtermAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+inline const std::string TmuxAttributes = "\x1b[?1;2c";
+
 // The terminal that a session plays: its size and type, where its cursor stands when the
 // child asks (ESC [ 6 n; with Answers false it never answers), whether it says what it is when
-// asked (ESC [ c, answered ESC [ ? 6 2 ; 2 2 c), and how long its answers take to come back, as
-// over a slow link.
+// asked (ESC [ c, answered with Attributes), and how its answers come back, as over a slow
+// link: how long after the question, the attributes after a delay of their own where
+// AttributesDelayMs is not -1 (never before the position), and in pieces of PieceBytes bytes
+// (0: whole) PieceGapMs apart. The answers come in the order asked.
 struct PtyScreen {
     int Rows = 25;
     int StartRow = 25;
@@ -27,6 +34,10 @@ struct PtyScreen {
     bool Answers = true;
     bool AnswersAttributes = true;
     int AnswerDelayMs = 0;
+    int AttributesDelayMs = -1;
+    std::string Attributes = "\x1b[?62;22c";
+    int PieceBytes = 0;
+    int PieceGapMs = 0;
     int Columns = 80;
     std::string Term = "xterm";
 };
@@ -45,11 +56,16 @@ struct PtySession {
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
 
-    // Types Bytes at the terminal, as a user's keystrokes.
+    // Types Bytes at the terminal, as a user's keystrokes. Keys typed while an answer is on its
+    // way, piece by piece, come after it, as over one link.
     void SendKeys(const std::string& Bytes);
     // Reads the child's output until Condition holds or TimeoutMs pass; false on the timeout.
     bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMs = 10000);
     bool WaitForOutput(const std::string& Wanted, int TimeoutMs = 10000);
+    // Reads the child's output and answers its questions until Milliseconds after the first
+    // question (ESC [ 6 n), which must have been asked; Meanwhile at every turn.
+    void KeepAnsweringUntil(
+        int Milliseconds, const std::function<void()>& Meanwhile = [] {});
     // The terminal's mode now.
     termios Mode() const;
     // Reads until the child has ended (killing it after TimeoutMs) and drains the rest.
@@ -61,18 +77,28 @@ struct PtySession {
     pid_t Child = -1;
     termios Before{};
     PtyScreen Screen;
-    int PositionRequests = 0;  // ESC [ 6 n seen in the output so far
-    int AttributeRequests = 0; // ESC [ c seen in the output so far
+    int PositionRequests = 0;                        // ESC [ 6 n seen in the output so far
+    int AttributeRequests = 0;                       // ESC [ c seen in the output so far
+    std::chrono::steady_clock::time_point AskedAt{}; // when the first ESC [ 6 n was seen
 
   private:
-    struct DueAnswer {
+    // The bytes on their way to the child, in order: the pieces of answers (Answer, from 0) and
+    // the keys typed behind one (Answer -1).
+    struct DueBytes {
         std::chrono::steady_clock::time_point Due;
         std::string Bytes;
+        int Answer = -1;
     };
-    std::vector<DueAnswer> Answers;
+    std::deque<DueBytes> Link;
+    int AnswersScheduled = 0;
+    int Sending = -1; // the answer of which some pieces went and some did not
 
     void Open();
     void AnswerRequests();
+    std::chrono::steady_clock::time_point Schedule(std::chrono::steady_clock::time_point Due,
+                                                   const std::string& Bytes);
+    void SendDue();
+    void Write(const std::string& Bytes);
     void ReadAvailable(int TimeoutMs);
 };
 
@@ -82,6 +108,13 @@ bool InKeyMode(const PtySession& Session);
 // What the next program that reads the terminal gets: every byte that waits in its queue, read
 // in the mode Mode with line editing off.
 std::string KeysLeftOnTheTerminal(const PtySession& Session, const termios& Mode);
+// What the next program that reads lines from the terminal gets, in the mode that the session
+// began in: each read, which is one line where that mode edits lines.
+std::vector<std::string> LinesLeftOnTheTerminal(const PtySession& Session);
+// In a child: from now on the system refuses to give bytes back to a terminal's queue
+// (TIOCSTI), as Linux 6.2 and later do for an unprivileged user with dev.tty.legacy_tiocsti=0.
+// False where that cannot be done here.
+bool RefuseGivingBack();
 // In a session's child: starts the program with Arguments in Directory once a byte comes
 // through the pipe Gate, so that the keys typed before it are in the terminal's queue first.
 [[noreturn]] int StartThroughGate(const int Gate[2], const std::string& Directory,
@@ -92,8 +125,9 @@ std::string KeysLeftOnTheTerminal(const PtySession& Session, const termios& Mode
 // CR, LF, BEL and the sequences ESC [ n A, B, G, K, ESC [ r ; c H, ESC [ 6 n and ESC [ c
 // (requests, answered elsewhere) and the scroll region ESC [ t ; b r and its reset ESC [ r.
 // Anything else (a raw control byte, another escape sequence, a C1 code, bad UTF-8, a region that
-// is not reset by the end) is noted in Faults. Rows that scroll off the screen's top, or a region's
-// top on row 1, go to ScrolledOff.
+// is not reset by the end) is noted in Faults, and so is ESC [ n G where Term is vt100, which a
+// VT100 does not have. Rows that scroll off the screen's top, or a region's top on row 1, go to
+// ScrolledOff.
 struct ScreenImage {
     std::vector<std::u32string> Rows; // ScreenRows rows of 80 glyphs
     std::vector<std::u32string> ScrolledOff;
@@ -115,7 +149,7 @@ struct ScreenImage {
 
 // StartRow is the row that the cursor stands on before the output (column 1).
 ScreenImage InterpretTerminal(const std::string& Output, int StartRow = 25, int ScreenRows = 25,
-                              int Columns = 80);
+                              int Columns = 80, const std::string& Term = "xterm");
 
 std::string Utf8(const std::u32string& Text);
 

@@ -27,7 +27,8 @@ struct EndedRun {
 };
 
 // Waits for the session's child to end and checks it against Expected; the screen shows only
-// what the interpreter knows. A failure names the caller's line.
+// what the interpreter knows, and only what the session's TERM has. A failure names the
+// caller's line.
 inline EndedRun FinishRun(PtySession& Session, const RunEnd& Expected = {},
                           std::source_location Where = std::source_location::current()) {
     const ::testing::ScopedTrace Trace(Where.file_name(), static_cast<int>(Where.line()),
@@ -38,7 +39,7 @@ inline EndedRun FinishRun(PtySession& Session, const RunEnd& Expected = {},
     EXPECT_TRUE(SameMode(Run.Outcome.After, Expected.Mode.value_or(Run.Outcome.Before)))
         << "the terminal's mode at the end";
     Run.Screen = InterpretTerminal(Run.Outcome.Output, Session.Screen.StartRow, Session.Screen.Rows,
-                                   Session.Screen.Columns);
+                                   Session.Screen.Columns, Session.Screen.Term);
     EXPECT_EQ(Run.Screen.Faults, std::vector<std::string>{});
     return Run;
 }
