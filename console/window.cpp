@@ -28,7 +28,21 @@ void PlaceGlyph(ConsoleWindow& Window, unsigned char Code) {
     MarkChanged(Window);
 }
 
+// Whether a row shows blanks alone; a cell that the terminal showed before may show anything.
+bool RowBlank(const WindowRow& Row, int Width) {
+    return std::all_of(Row.begin(), Row.begin() + Width,
+                       [](Cell Code) { return Code == BlankCell || Code == 0; });
+}
+
+// The rows down to the last that shows anything, the terminal's own included, scroll out of
+// the window one by one first, as line ends on its last row scroll them: a terminal keeps them
+// in its scrollback, and its screen then shows the cleared window.
 void ClearWindow(ConsoleWindow& Window) {
+    int Held = Window.LastRow;
+    while (Held > 0 && RowBlank(Window.Rows[Held - 1], Window.Width))
+        --Held;
+    for (int Row = 0; Row < Held; ++Row)
+        ScrollWindow(Window);
     for (WindowRow& Row : Window.Rows)
         Row.fill(BlankCell);
     Window.Row = 1;
@@ -81,10 +95,15 @@ void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartC
     }
 }
 
-int MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows) {
+int RowsToKeep(const ConsoleWindow& Window, bool KeepWrittenRows) {
     int First = Window.Row;
     while (KeepWrittenRows && First > 1 && Window.Rows[First - 2] != ForeignRow)
         --First;
+    return Window.Row - First + 1;
+}
+
+int MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows) {
+    const int First = Window.Row - RowsToKeep(Window, KeepWrittenRows) + 1;
     const std::vector<WindowRow> Kept(Window.Rows.begin() + (First - 1),
                                       Window.Rows.begin() + Window.Row);
     std::fill(Window.Rows.begin(), Window.Rows.end(), ForeignRow);
@@ -94,6 +113,33 @@ int MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows) {
     std::copy(Kept.begin(), Kept.end(), Window.Rows.begin() + (Window.Row - Kept.size()));
     Window.Changed = true;
     return static_cast<int>(Kept.size());
+}
+
+void ReshapeWindow(ConsoleWindow& Window, int LastRow, int Width, int CursorRow, int FirstDrawn) {
+    std::vector<WindowRow> Rows(static_cast<std::size_t>(LastRow), ForeignRow);
+    const int Shift = Window.Row - CursorRow;
+    for (int Row = std::max(1, FirstDrawn - Shift); Row <= LastRow; ++Row) {
+        const int Before = Row + Shift;
+        const bool Written =
+            Before >= 1 && Before <= Window.LastRow && Window.Rows[Before - 1] != ForeignRow;
+        if (!Written) {
+            if (FirstDrawn > 0)
+                Rows[Row - 1].fill(BlankCell);
+            continue;
+        }
+        for (int Column = 1; Column <= ScreenWidth; ++Column) {
+            const Cell Code = Window.Rows[Before - 1][Column - 1];
+            const bool Drawn = Column <= std::min(Window.Width, Width) && Code != ForeignCell;
+            Rows[Row - 1][Column - 1] = Drawn ? Code : BlankCell;
+        }
+    }
+    Window.Rows = std::move(Rows);
+    Window.LastRow = LastRow;
+    Window.Width = Width;
+    Window.Row = CursorRow;
+    Window.Column = std::min(Window.Column, ColumnPastEnd(Window));
+    Window.PendingScrolls = 0;
+    Window.Changed = true;
 }
 
 void PrintWindowText(ConsoleWindow& Window, TextView s) {

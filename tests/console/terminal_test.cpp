@@ -212,8 +212,8 @@ TEST_F(TerminalBackend, ScrolledRowsReachTheScrollbackInOrder) {
     Output += Sent();
     Screen = InterpretTerminal(Output);
     EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
-    Expected.resize(60 - 23);
-    EXPECT_EQ(LinesOf(Screen), Expected) << "the rest stood in the window that was cleared";
+    EXPECT_EQ(LinesOf(Screen), Expected)
+        << "the rows of the window that was cleared scrolled into the scrollback first";
     EXPECT_EQ(Screen.RowText(1), "top");
     for (int Number = 2; Number <= 24; ++Number)
         EXPECT_EQ(Screen.RowText(Number), "");
