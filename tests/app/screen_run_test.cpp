@@ -19,6 +19,7 @@
 #include "app/error_trap.hpp"
 #include "console/console.hpp"
 #include "support/console_texts.hpp"
+#include "support/plain_transcript.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
 #include "support/pty_checks.hpp"
@@ -532,68 +533,126 @@ void AwaitStillness(PtySession& Session) {
 // The terminal is resized while the usage screen waits for a key, or while a run waits for the
 // reader of its output (a FIFO, read late): the window takes the new size at once, each row of
 // 80 columns on as many rows as the pane needs, and goes on from where the terminal's cursor
-// then stands. The closing report reaches the terminal whole after the row that the run was
-// writing, and nothing of the program's stands below the window's rows, on the pane's last row
-// least of all.
-TEST(ResizedPane, KeepsTheRowsAroundTheCursorAndTheReportWhole) {
+// then stands; a pane too small for a row gets lines alone until it grows again. The closing
+// report reaches the terminal whole after the row that the run was writing, and nothing of the
+// program's stands below the window's rows, on the pane's last row least of all. A terminal
+// without cursor sequences keeps its lines, each row sent once.
+struct ResizeCase {
+    const char* Name;
+    bool Usage;
+    std::vector<Pane> To;
+    std::string Term = "xterm";
+};
+
+class ResizedPane : public ::testing::TestWithParam<ResizeCase> {};
+
+TEST_P(ResizedPane, KeepsTheRowsAroundTheCursorAndTheReportWhole) {
+    const ResizeCase& Each = GetParam();
     TempDir Dir;
     WriteFile(Dir / "tags.txt", CrLfLines(NumberedLines(5000)));
-    struct Case {
-        bool Usage;
-        Pane To;
-    };
-    const Case Cases[] = {{true, {12, 80}},  {true, {10, 40}},  {true, {40, 50}},
-                          {false, {12, 80}}, {false, {10, 40}}, {false, {40, 50}}};
-    for (const Case& Each : Cases) {
-        const std::string Name = (Each.Usage ? "usage wait to " : "mid-run to ") + Each.To.Name();
-        SCOPED_TRACE(Name);
-        const std::string Fifo = Dir / "out.txt";
-        std::filesystem::remove(Fifo);
-        ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
-        const int Reader = open(Fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        ASSERT_GE(Reader, 0);
-        PtySession Session(Each.Usage ? std::vector<std::string>{}
-                                      : std::vector<std::string>{"tags.txt", "out.txt"},
-                           Dir.Path);
-        std::string Before; // the row that the run was writing
-        if (Each.Usage) {
-            ASSERT_TRUE(Session.WaitForOutput(Prompt));
-            ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
-            Before = Prompt;
-        } else {
-            // The pipe is full: the run waits in its write, its status row on the screen.
-            ASSERT_TRUE(Session.WaitUntil([&] {
-                int Queued = 0;
-                return ioctl(Reader, FIONREAD, &Queued) == 0 &&
-                       Queued >= fcntl(Reader, F_GETPIPE_SZ);
-            }));
-            Before = "Now processing: ";
-        }
-        AwaitStillness(Session);
-        Session.Resize(Each.To.Rows, Each.To.Columns);
-        if (Each.Usage) {
-            ASSERT_TRUE(Session.WaitUntil([&] { return Session.PositionRequests == 2; }));
-            AwaitStillness(Session);
-            Session.SendKeys("x");
-        }
-        fcntl(Reader, F_SETFL, fcntl(Reader, F_GETFL) & ~O_NONBLOCK);
-        std::thread Drain([&] {
-            char Block[65536];
-            while (read(Reader, Block, sizeof Block) > 0) {
-            }
-        });
-        const ScreenImage Screen = FinishRun(Session).Screen;
-        Drain.join();
-        close(Reader);
-        EXPECT_EQ(Session.PositionRequests, 2) << "asked where the cursor stands once more";
-        const std::vector<std::string> Ending = RowsThatEndTheRun(Screen, Each.To, 11);
-        ASSERT_EQ(Ending.size(), 13u);
-        EXPECT_EQ(Ending[0].substr(0, Before.size()), Before);
-        EXPECT_EQ(std::vector<std::string>(Ending.begin() + 1, Ending.end()),
-                  Joined({"", MaskedReportRow}, Joined(NoticeRows, {""})));
-        ExpectRowsBelowTheWindowBlank(Screen, Each.To);
-        EXPECT_EQ(Screen.Column, 1);
+    const std::string Fifo = Dir / "out.txt";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    const int Reader = open(Fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(Reader, 0);
+    PtyScreen Terminal;
+    Terminal.Term = Each.Term;
+    PtySession Session(Each.Usage ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"tags.txt", "out.txt"},
+                       Dir.Path, "", Terminal);
+    std::string Before; // the row that the run was writing
+    if (Each.Usage) {
+        ASSERT_TRUE(Session.WaitForOutput(Prompt));
+        ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+        Before = Prompt;
+    } else {
+        // The pipe is full: the run waits in its write, its status row on the screen.
+        ASSERT_TRUE(Session.WaitUntil([&] {
+            int Queued = 0;
+            return ioctl(Reader, FIONREAD, &Queued) == 0 && Queued >= fcntl(Reader, F_GETPIPE_SZ);
+        }));
+        Before = "Now processing: ";
     }
+    const bool Plain = Each.Term == "dumb";
+    int Asked = Plain ? 0 : 1;
+    for (const Pane& To : Each.To) {
+        AwaitStillness(Session);
+        Session.Resize(To.Rows, To.Columns);
+        Asked += Each.Usage && !Plain && To.WindowRows() > 0;
+    }
+    Asked += !Each.Usage && !Plain;
+    if (Each.Usage) {
+        AwaitStillness(Session);
+        Session.SendKeys("x");
+    }
+    fcntl(Reader, F_SETFL, fcntl(Reader, F_GETFL) & ~O_NONBLOCK);
+    std::thread Drain([&] {
+        char Block[65536];
+        while (read(Reader, Block, sizeof Block) > 0) {
+        }
+    });
+    const EndedRun Run = FinishRun(Session);
+    Drain.join();
+    close(Reader);
+    EXPECT_EQ(Session.PositionRequests, Asked) << "asked where the cursor stands";
+    const std::vector<std::string> Ending = Joined({Before, "", MaskedReportRow}, NoticeRows);
+    if (Plain) {
+        PlainTranscript Lines;
+        Lines.Take(Run.Outcome.Output);
+        EXPECT_EQ(Lines.Faults, std::vector<std::string>{});
+        std::vector<std::string> Trimmed = Lines.Trimmed();
+        for (std::string& Line : Trimmed)
+            Line = MaskTime(Line);
+        ASSERT_GE(Trimmed.size(), Ending.size() + 1);
+        std::vector<std::string> Last(Trimmed.end() - Ending.size() - 1, Trimmed.end());
+        Last[0] = Last[0].substr(0, Before.size());
+        EXPECT_EQ(Last, Joined(Ending, {""}));
+        EXPECT_EQ(std::count(Trimmed.begin(), Trimmed.end(), "Freeware.  (c) 1994 Quorvane"), 1)
+            << "each row sent once";
+        return;
+    }
+    const Pane& Last = Each.To.back();
+    std::vector<std::string> Rows = RowsThatEndTheRun(Run.Screen, Last, 11);
+    ASSERT_EQ(Rows.size(), 13u);
+    Rows[0] = Rows[0].substr(0, Before.size());
+    EXPECT_EQ(Rows, Joined(Ending, {""}));
+    ExpectRowsBelowTheWindowBlank(Run.Screen, Last);
+    EXPECT_EQ(Run.Screen.Column, 1);
+}
+
+const ResizeCase ResizeCases[] = {
+    {"UsageWaitTo80x12", true, {{12, 80}}},
+    {"UsageWaitTo40x10", true, {{10, 40}}},
+    {"UsageWaitTo50x40", true, {{40, 50}}},
+    {"UsageWaitTo30x3And80x25", true, {{3, 30}, {25, 80}}},
+    {"MidRunTo80x12", false, {{12, 80}}},
+    {"MidRunTo40x10", false, {{10, 40}}},
+    {"MidRunTo50x40And80x12", false, {{40, 50}, {12, 80}}},
+    {"DumbMidRunTo40x10", false, {{10, 40}}, "dumb"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Resizes, ResizedPane, ::testing::ValuesIn(ResizeCases),
+                         [](const auto& Case) { return std::string(Case.param.Name); });
+
+// A pane too small for one row of 80 columns above its last row gets lines alone, as a
+// terminal without cursor sequences does, and is asked nothing.
+TEST(NarrowPane, TooSmallForARowGetsLinesAlone) {
+    TempDir Dir;
+    WriteFile(Dir / "TAGS.TXT", CrLfLines(NumberedLines(300)));
+    PtyScreen Terminal;
+    Terminal.Rows = 3;
+    Terminal.Columns = 30;
+    Terminal.StartRow = 3;
+    PtySession Session({"TAGS.TXT", "out.txt"}, Dir.Path, "", Terminal);
+    const EndedRun Run = FinishRun(Session);
+    PlainTranscript Lines;
+    Lines.Take(Run.Outcome.Output);
+    EXPECT_EQ(Lines.Faults, std::vector<std::string>{});
+    std::vector<std::string> Trimmed = Lines.Trimmed();
+    for (std::string& Line : Trimmed)
+        Line = MaskTime(Line);
+    const std::vector<std::string> Ending = Joined({"", MaskedReportRow}, Joined(NoticeRows, {""}));
+    ASSERT_GE(Trimmed.size(), Ending.size());
+    EXPECT_EQ(std::vector<std::string>(Trimmed.end() - Ending.size(), Trimmed.end()), Ending);
 }
 
 // ---- The keys left for the shell ----
