@@ -139,10 +139,12 @@ void ReshapePlainView(PlainView& Shown, const ConsoleWindow& Window, int Shift) 
         Shown.Line = 0;
 }
 
+// A clear is rows that changed, sent again on new lines below those that it cleared.
 void RefreshPlainTerminal(ConsoleWindow& Window, PlainView& Shown, OutputBlock& Block) {
     if (!Window.Changed)
         return;
     Window.Changed = false;
+    Window.PendingClear = false;
     SendChanges(Window, Shown, Block);
 }
 

@@ -34,16 +34,16 @@ void TerminalRowCells(const ConsoleWindow& Window, const TerminalView& Shown, in
 
 // Whether the terminal shows what a window row holds on the rows of window row ShownRow,
 // counted as they stand before the pending scrolls are sent; rows below the window's last come
-// up blank when they are sent.
+// up blank when they are sent, and so does every row when a clear is owed.
 bool RowIsShown(const ConsoleWindow& Window, const TerminalView& Shown, const WindowRow& Row,
                 long long ShownRow) {
     WindowRow Cells;
     for (int Segment = 0; Segment < Shown.Fold; ++Segment) {
         SegmentCells(Row, Window.Width, Shown, Segment, Cells);
         const long long TerminalRow = (ShownRow - 1) * Shown.Fold + Segment + 1;
+        const bool Kept = TerminalRow <= Shown.LastRow && !Window.PendingClear;
         for (int Column = 0; Column < Shown.Width; ++Column) {
-            const Cell Showing =
-                TerminalRow <= Shown.LastRow ? Shown.Rows[TerminalRow - 1][Column] : BlankCell;
+            const Cell Showing = Kept ? Shown.Rows[TerminalRow - 1][Column] : BlankCell;
             if (Displayed(Cells[Column]) != Showing)
                 return false;
         }
@@ -111,17 +111,38 @@ void MoveTerminalTo(TerminalView& Shown, OutputBlock& Block, int Row, int Column
     Shown.Row = Row;
 }
 
+// The terminal's rows down to the last that shows anything, the terminal's own cells included,
+// as whole window rows.
+int RowsHeld(const TerminalView& Shown) {
+    int Held = Shown.LastRow;
+    while (Held > 0 &&
+           std::all_of(Shown.Rows[Held - 1].begin(), Shown.Rows[Held - 1].begin() + Shown.Width,
+                       [](Cell Code) { return Code == BlankCell; }))
+        --Held;
+    return (Held + Shown.Fold - 1) / Shown.Fold * Shown.Fold;
+}
+
 // The window scrolls on the terminal inside a scroll region of its own rows, which leaves the
 // screen's last row as it stands; what scrolls off the region's top, the screen's top row,
-// goes to the terminal's scrollback. A window row scrolls Fold terminal rows. The region is
-// set for the scrolls alone, and setting or resetting it moves the cursor, so the next move
-// goes by row and column.
+// goes to the terminal's scrollback. A window row scrolls Fold terminal rows. A clear scrolls
+// the rows that the terminal shows then, down to the last that shows anything, so that the
+// screen shows them cleared and the scrollback keeps them. The region is set for the scrolls
+// alone, and setting or resetting it moves the cursor, so the next move goes by row and column.
 void SendScrolls(ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block) {
-    if (Window.PendingScrolls == 0)
+    if (Window.PendingScrolls == 0 && !Window.PendingClear)
         return;
-    const int Count = static_cast<int>(
+    int Count = static_cast<int>(
         std::min(static_cast<long long>(Window.PendingScrolls) * Shown.Fold, MostScrolledRows));
     Window.PendingScrolls = 0;
+    ShiftShownRows(Shown, Count, BlankRow);
+    if (Window.PendingClear) {
+        const int Held = RowsHeld(Shown);
+        ShiftShownRows(Shown, Held, BlankRow);
+        Count += Held;
+        Window.PendingClear = false;
+    }
+    if (Count == 0)
+        return;
     EmitBytes(Block, "\x1b[1;");
     EmitDecimal(Block, Shown.LastRow);
     EmitByte(Block, 'r');
@@ -132,7 +153,6 @@ void SendScrolls(ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block)
     Shown.Row = 0;
     Shown.Column = 0;
     Shown.RegionUsed = true;
-    ShiftShownRows(Shown, Count, BlankRow);
 }
 
 void SendGlyph(TerminalView& Shown, OutputBlock& Block, int Row, int Column, Cell Code) {

@@ -28,25 +28,12 @@ void PlaceGlyph(ConsoleWindow& Window, unsigned char Code) {
     MarkChanged(Window);
 }
 
-// Whether a row shows blanks alone; a cell that the terminal showed before may show anything.
-bool RowBlank(const WindowRow& Row, int Width) {
-    return std::all_of(Row.begin(), Row.begin() + Width,
-                       [](Cell Code) { return Code == BlankCell || Code == 0; });
-}
-
-// The rows down to the last that shows anything, the terminal's own included, scroll out of
-// the window one by one first, as line ends on its last row scroll them: a terminal keeps them
-// in its scrollback, and its screen then shows the cleared window.
 void ClearWindow(ConsoleWindow& Window) {
-    int Held = Window.LastRow;
-    while (Held > 0 && RowBlank(Window.Rows[Held - 1], Window.Width))
-        --Held;
-    for (int Row = 0; Row < Held; ++Row)
-        ScrollWindow(Window);
     for (WindowRow& Row : Window.Rows)
         Row.fill(BlankCell);
     Window.Row = 1;
     Window.Column = 1;
+    Window.PendingClear = true;
 }
 
 // From the last column, or past it, to column 1 of the next row; on the window's last row the
@@ -111,6 +98,7 @@ int MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows) {
     Window.PendingScrolls = std::max(Bottom - Window.LastRow, 0);
     Window.Row = std::min(Bottom, Window.LastRow);
     std::copy(Kept.begin(), Kept.end(), Window.Rows.begin() + (Window.Row - Kept.size()));
+    Window.PendingClear = false;
     Window.Changed = true;
     return static_cast<int>(Kept.size());
 }
@@ -139,6 +127,7 @@ void ReshapeWindow(ConsoleWindow& Window, int LastRow, int Width, int CursorRow,
     Window.Row = CursorRow;
     Window.Column = std::min(Window.Column, ColumnPastEnd(Window));
     Window.PendingScrolls = 0;
+    Window.PendingClear = false;
     Window.Changed = true;
 }
 

@@ -484,12 +484,23 @@ TEST(NarrowPane, ShowsTheRowsOfATerminalOfEightyColumns) {
             SCOPED_TRACE(Case);
             const EndedRun Narrow = Run(Arguments, Shape);
             const ScreenImage Model = Run(Arguments, Wide).Screen;
-            EXPECT_EQ(JoinedRows(Narrow.Screen, Shape), JoinedRows(Model, Wide));
+            // What a form feed (in codes.txt) sends to the scrollback is what the terminal
+            // shows then, which depends on when it was last drawn: there only the window's rows
+            // are the same.
+            const bool Cleared = !Arguments.empty() && Arguments.front() == "codes.txt";
+            const auto Compared = [&](const ScreenImage& Screen, const Pane& Of) {
+                const std::vector<std::string> Rows = JoinedRows(Screen, Of);
+                return Cleared ? std::vector<std::string>(Rows.end() - Of.WindowRows(), Rows.end())
+                               : Rows;
+            };
+            EXPECT_EQ(Compared(Narrow.Screen, Shape), Compared(Model, Wide));
             // At the start the rows above the cursor scroll up as far as the window's need, the
             // pane's rows below the window's among them.
             const int BelowTheWindow = Shape.Rows - 1 - Shape.WindowRows() * Shape.Fold();
-            EXPECT_EQ(Narrow.Screen.ScrolledOff.size(),
-                      Model.ScrolledOff.size() * Shape.Fold() + BelowTheWindow);
+            if (!Cleared) {
+                EXPECT_EQ(Narrow.Screen.ScrolledOff.size(),
+                          Model.ScrolledOff.size() * Shape.Fold() + BelowTheWindow);
+            }
             ExpectRowsBelowTheWindowBlank(Narrow.Screen, Shape);
             EXPECT_EQ(Model.Column, 1);
             EXPECT_EQ(Narrow.Screen.Row, (Model.Row - 1) * Shape.Fold() + 1);
@@ -543,6 +554,10 @@ struct ResizeCase {
     std::vector<Pane> To;
     std::string Term = "xterm";
 };
+
+void PrintTo(const ResizeCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class ResizedPane : public ::testing::TestWithParam<ResizeCase> {};
 

@@ -243,9 +243,6 @@ TEST(WindowModel, StartsWhereTheCursorStoodAndKeepsToItsRows) {
     EXPECT_EQ(Window.Row, 1);
     for (const WindowRow& Row : Window.Rows)
         EXPECT_EQ(Row[0], BlankCell) << "a form feed clears every row of the window";
-    EXPECT_EQ(Window.PendingScrolls, 39) << "the rows that it cleared, the terminal's own too, "
-                                            "scrolled out first";
-    Window.PendingScrolls = 0;
     Window.Row = 39;
     WindowLineEnd(Window);
     EXPECT_EQ(Window.Row, 39);
