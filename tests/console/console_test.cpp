@@ -321,7 +321,8 @@ TEST(WindowModel, TakesANewSizeWithTheRowsAroundTheCursor) {
     EXPECT_EQ(Window.PendingScrolls, 0);
     const std::vector<Text> Kept = {RowText(7), RowText(8), RowText(9), RowText(10), RowText(11)};
     EXPECT_EQ(Kept, (std::vector<Text>{"?", "banner", "reading", Letters(64), "status"}));
-    EXPECT_EQ(Window.Rows[7][70], BlankCell) << "a cell of the terminal's in a row written";
+    EXPECT_EQ(Window.Rows[7][10], BlankCell) << "a cell of the terminal's in a row written";
+    EXPECT_EQ(Window.Rows[9][70], BlankCell) << "past the narrower width";
     EXPECT_EQ(RowText(1), "?");
     Window.Column = 65;
     ReshapeWindow(Window, 24, 80, 20, 10);
