@@ -150,11 +150,16 @@ void TakeShape(const ScreenSize& Size) {
 // first, whose terminal rows begin at Row or below, so that what stands above stays as it is.
 // Where the rows would not fit, the terminal's rows above Row scroll up Scrolls rows first: the
 // rows of the screen below the window's, when each window row takes more than one, among them.
+// Where the rows above Row are the window's own (its last row's are just above), the window
+// scrolls itself: the row after its last is the one given.
 int PlaceWindowFrom(int Row, int Rows, int& Scrolls) {
-    const int Fold = Console.Shape.Fold;
-    const int First =
-        std::max(std::min((Row + Fold - 2) / Fold + 1, Console.Shape.Rows - Rows + 1), 1);
-    Scrolls = std::max(Row - 1 - (First - 1) * Fold, 0);
+    const WindowShape& Shape = Console.Shape;
+    const int Below = (Row + Shape.Fold - 2) / Shape.Fold + 1;
+    Scrolls = 0;
+    if (Row - 1 == Shape.Rows * Shape.Fold)
+        return Below;
+    const int First = std::max(std::min(Below, Shape.Rows - Rows + 1), 1);
+    Scrolls = std::max(Row - 1 - (First - 1) * Shape.Fold, 0);
     return First;
 }
 
