@@ -1,6 +1,7 @@
 // Whole runs of the real program in a pseudo-terminal: the usage wait, an interrupt, the time
 // that the report shows, and the rows and terminal mode that a run leaves behind, also as an
-// independent terminal emulator shows them.
+// independent terminal emulator shows them; panes narrower than the status row, and panes
+// resized while a run works or the usage screen waits.
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
