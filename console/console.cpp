@@ -368,6 +368,7 @@ void DrawWhereTheCursorStands(const ShownCursor& Cursor) {
     int Row = std::min(Cursor.TerminalRow, Console.Size.Rows);
     int Column = 1;
     int Start = Row;
+    LookForAnswers(Console.Keys); // the answers to the last question, which come first
     if (!Console.Silent && FindTerminalCursor(Row, Column))
         Start = ShownRowStart(Cursor, Row, Column, Console.Size.Columns);
     const WindowShape& Shape = Console.Shape;
