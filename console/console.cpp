@@ -3,6 +3,7 @@
 // redirected standard output gets the bytes themselves, in large blocks.
 #include "console/console.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -32,13 +33,32 @@ constexpr long long RefreshInterval = 20'000'000; // nanoseconds between two ref
 constexpr int CallsBetweenClockReads = 32;
 constexpr int FewestScreenRows = 3; // a window of two rows and the last row
 
+// The terminal's size, as the console last took it.
+struct ScreenSize {
+    int Rows = DefaultScreenRows;
+    int Columns = ScreenWidth;
+    bool operator==(const ScreenSize&) const = default;
+};
+
+// How the window lies on the terminal: Rows rows of Width columns, each on Fold rows of the
+// terminal, of which it takes TerminalWidth columns. No row at all where too few rows are left.
+struct WindowShape {
+    int Rows = DefaultScreenRows - 1;
+    int Width = ScreenWidth;
+    int Fold = 1;
+    int TerminalWidth = ScreenWidth;
+};
+
 struct ConsoleState {
     OutputMode Output = OutputMode::Stream;
     InputMode Input = InputMode::Stream;
-    bool Plain = false;      // a terminal without cursor sequences
+    bool NamedPlain = false; // a terminal that says it knows no cursor sequences
+    bool Plain = false;      // the plain refresh: such a terminal, or one too small for a row
+    bool Silent = false;     // the terminal did not answer where its cursor stood
     bool Foreground = false; // the keyboard's terminal is this process's, as last seen
 
-    int ScreenRows = DefaultScreenRows;
+    ScreenSize Size;
+    WindowShape Shape;
     int NarrowestWindow = ScreenWidth;
     ConsoleWindow Window;
     int StreamColumn = 1;
@@ -88,17 +108,59 @@ winsize TerminalSize(int Fd) {
     return Size;
 }
 
-int ScreenRowsOf(const winsize& Size) {
-    if (Size.ws_row == 0)
-        return DefaultScreenRows;
-    return Size.ws_row < FewestScreenRows ? FewestScreenRows : Size.ws_row;
+ScreenSize SizeOf(const winsize& Size) {
+    ScreenSize Screen;
+    if (Size.ws_row != 0)
+        Screen.Rows = std::max<int>(Size.ws_row, FewestScreenRows);
+    if (Size.ws_col != 0)
+        Screen.Columns = Size.ws_col;
+    return Screen;
 }
 
-// A terminal narrower than 80 columns breaks the rows itself; the window's rows break where it
-// does, down to the width that the program's rows need.
-int WindowWidthOf(const winsize& Size) {
-    return Size.ws_col >= Console.NarrowestWindow && Size.ws_col < ScreenWidth ? Size.ws_col
-                                                                               : ScreenWidth;
+// A terminal of fewer than 80 columns gets rows as wide as itself, so that they break where it
+// breaks them, down to the width that the program's rows need. A narrower one takes each row of
+// 80 columns on as many of its rows as it needs, below one another.
+WindowShape ShapeWithCursorSequences(const ScreenSize& Size) {
+    if (Size.Columns >= Console.NarrowestWindow) {
+        const int Width = std::min(Size.Columns, ScreenWidth);
+        return {Size.Rows - 1, Width, 1, Width};
+    }
+    const int Fold = (ScreenWidth + Size.Columns - 1) / Size.Columns;
+    return {(Size.Rows - 1) / Fold, ScreenWidth, Fold, Size.Columns};
+}
+
+// A terminal without cursor sequences breaks the longer rows itself.
+WindowShape PlainShape(const ScreenSize& Size) {
+    const int Width = Size.Columns >= Console.NarrowestWindow && Size.Columns < ScreenWidth
+                          ? Size.Columns
+                          : ScreenWidth;
+    return {Size.Rows - 1, Width, 1, Width};
+}
+
+// The plain refresh serves a terminal too small for one window row above its last row.
+void TakeShape(const ScreenSize& Size) {
+    Console.Size = Size;
+    const WindowShape Shape = ShapeWithCursorSequences(Size);
+    Console.Plain = Console.NamedPlain || (DrivesTerminal() && Shape.Rows < 1);
+    Console.Shape = Console.Plain ? PlainShape(Size) : Shape;
+}
+
+// Where the window goes on from when the terminal's cursor stands on its row Row, Rows of the
+// window's rows to be shown from there, the cursor's the last of them: the window row of the
+// first, whose terminal rows begin at Row or below, so that what stands above stays as it is.
+// Where the rows would not fit, the terminal's rows above Row scroll up Scrolls rows first: the
+// rows of the screen below the window's, when each window row takes more than one, among them.
+// Where the rows above Row are the window's own (its last row's are just above), the window
+// scrolls itself: the row after its last is the one given.
+int PlaceWindowFrom(int Row, int Rows, int& Scrolls) {
+    const WindowShape& Shape = Console.Shape;
+    const int Below = (Row + Shape.Fold - 2) / Shape.Fold + 1;
+    Scrolls = 0;
+    if (Row - 1 == Shape.Rows * Shape.Fold)
+        return Below;
+    const int First = std::max(std::min(Below, Shape.Rows - Rows + 1), 1);
+    Scrolls = std::max(Row - 1 - (First - 1) * Shape.Fold, 0);
+    return First;
 }
 
 // A terminal that knows no cursor sequences says so by its name.
@@ -122,13 +184,21 @@ bool SameTerminal(int OutputFd, int InputFd) {
 }
 
 // Where the terminal's cursor stands, asked of it when the keyboard is the terminal drawn on;
-// otherwise, or without an answer, on the screen's last row.
-void FindTerminalCursor(int& Row, int& Column) {
-    Row = Console.ScreenRows;
+// otherwise, or without an answer, on the screen's last row. False without an answer; a
+// terminal that was asked and never answered is marked silent.
+bool FindTerminalCursor(int& Row, int& Column) {
+    Row = Console.Size.Rows;
     Column = 1;
-    if (!Console.Plain && TerminalAdopted() &&
-        AskCursorPosition(Console.Block.Fd, Console.Keys, Row, Column))
-        Row = Row < Console.ScreenRows ? Row : Console.ScreenRows;
+    if (Console.Plain || !TerminalAdopted())
+        return false;
+    if (!AskCursorPosition(Console.Block.Fd, Console.Keys, Row, Column)) {
+        Console.Silent = Console.Silent || Console.Keys.PositionOwed;
+        Row = Console.Size.Rows;
+        Column = 1;
+        return false;
+    }
+    Row = std::min(Row, Console.Size.Rows);
+    return true;
 }
 
 // The terminal drawn on in screen mode, or else the keyboard's.
@@ -143,7 +213,26 @@ void StartView(int Row, int Column) {
     if (Console.Plain)
         StartPlainView(Console.ShownPlain, Console.Window);
     else
-        StartTerminalView(Console.Shown, Console.Window, Row, Column);
+        StartTerminalView(Console.Shown, Console.Window, Row, Column, Console.Shape.TerminalWidth,
+                          Console.Shape.Fold);
+}
+
+// A view started again: the scroll region that the way out resets stays noted.
+void StartViewAgain(int Row, int Column) {
+    const bool RegionUsed = Console.Shown.RegionUsed;
+    StartView(Row, Column);
+    Console.Shown.RegionUsed = RegionUsed;
+}
+
+// The terminal's size now; the window takes it where it changed, its cursor's row as far down
+// as before where that fits. Nothing is drawn.
+void TakeNewSize() {
+    const ScreenSize Size = SizeOf(TerminalSize(Console.Block.Fd));
+    if (Size == Console.Size)
+        return;
+    TakeShape(Size);
+    ReshapeWindow(Console.Window, Console.Shape.Rows, Console.Shape.Width,
+                  std::min(Console.Window.Row, Console.Shape.Rows));
 }
 
 void NoticeForeground();
@@ -182,16 +271,146 @@ void SendOwed() {
 // After a stop the shell has written to the terminal: the window goes on from where the
 // cursor stands now, the row that it was writing drawn again there. A run that has drawn
 // nothing since it began (held in the background) draws there all that it wrote.
+// The terminal may have been resized meanwhile.
 void TakeTerminalAgain() {
+    TakeNewSize();
     int Row = 0;
     int Column = 0;
     FindTerminalCursor(Row, Column);
-    const int Kept = MoveWindowTo(Console.Window, Row, !Console.DrawnSinceTaken);
-    const bool RegionUsed = Console.Shown.RegionUsed;
-    StartView(Row, Column);
-    Console.Shown.RegionUsed = RegionUsed;
+    const bool KeepWrittenRows = !Console.DrawnSinceTaken;
+    int Scrolls = 0;
+    const int First = PlaceWindowFrom(Row, RowsToKeep(Console.Window, KeepWrittenRows), Scrolls);
+    const int Kept = MoveWindowTo(Console.Window, First, KeepWrittenRows);
+    StartViewAgain(Row, Column);
     Console.ShownPlain.Line = Console.Window.Row - Kept + 1; // the plain terminal's fresh line
+    if (!Console.Plain)
+        ScrollRowsAbove(Console.Shown, Console.Block, Row, Scrolls);
     SendOwed();
+}
+
+// ---- A resized terminal ----
+
+// A terminal without cursor sequences keeps its lines whatever its size: the rows kept by the
+// window are shown by the lines that showed them.
+void ResizePlainWindow(const ScreenSize& Size) {
+    SendOwed();
+    TakeShape(Size);
+    const int Row = std::min(Console.Window.Row, Console.Shape.Rows);
+    const int Shift = Console.Window.Row - Row;
+    ReshapeWindow(Console.Window, Console.Shape.Rows, Console.Shape.Width, Row);
+    ReshapePlainView(Console.ShownPlain, Console.Window, Shift);
+}
+
+// Where the terminal's cursor stands as the view last placed it: on the window row that is
+// row Row now (below 1 where that row has left the window since), on the Segment-th of the
+// terminal rows that it takes, at Column of the terminal's Width. The window may have gone on
+// since: the rows from Row down are those that the terminal may not show as they are.
+struct ShownCursor {
+    int Row = 1;
+    int Segment = 0;
+    int Column = 1;
+    int Width = ScreenWidth;
+    int TerminalRow = 1;
+};
+
+ShownCursor CursorAsShown() {
+    const ConsoleWindow& Window = Console.Window;
+    const TerminalView& Shown = Console.Shown;
+    if (!Console.Plain && Shown.Row >= 1 && Shown.Row <= Shown.LastRow && Shown.Column >= 1)
+        return {(Shown.Row - 1) / Shown.Fold + 1 - Window.PendingScrolls,
+                (Shown.Row - 1) % Shown.Fold, std::min(Shown.Column, Shown.Width), Shown.Width,
+                Shown.Row};
+    // Not placed since the view began: where the window's cursor stands.
+    const WindowShape& Shape = Console.Shape;
+    const int Cell = std::min(Window.Column, Window.Width);
+    const int Segment = (Cell - 1) / Shape.TerminalWidth;
+    return {Window.Row, Segment, (Cell - 1) % Shape.TerminalWidth + 1, Shape.TerminalWidth,
+            Console.Plain ? Console.Size.Rows : (Window.Row - 1) * Shape.Fold + Segment + 1};
+}
+
+// The terminal rows that cells From to To of a window row take on a terminal that breaks its
+// rows at Columns: as many as their text needs, one at least.
+int RowsForText(const WindowRow& Cells, int From, int To, int Columns) {
+    int Length = 0;
+    for (int Column = From; Column <= std::min(To, ScreenWidth); ++Column)
+        if (Cells[Column - 1] != BlankCell && Cells[Column - 1] != 0 &&
+            Cells[Column - 1] != ForeignCell)
+            Length = Column - From + 1;
+    return std::max(1, (Length + Columns - 1) / Columns);
+}
+
+// The terminal row on which the window row of the cursor as shown begins, now that the
+// terminal has Columns columns and its cursor on Row and Column. A terminal that breaks its
+// rows again at its new width (tmux and most emulators) shows each of the rows that the window
+// row took on as many rows as its text needs, its cursor at the same place of the text; one
+// that cuts its rows (xterm) shows each on one row, its cursor in the last column where it
+// stood further right. That tells the two apart; elsewhere the rows are taken to be broken
+// again.
+int ShownRowStart(const ShownCursor& Cursor, int Row, int Column, int Columns) {
+    const bool Cut = Cursor.Column > Columns && Column == Columns && Cursor.Column % Columns != 0;
+    int Above = Cut ? Cursor.Segment : (Cursor.Column - 1) / Columns;
+    if (!Cut && Cursor.Row >= 1)
+        for (int Each = 0; Each < Cursor.Segment; ++Each)
+            Above += RowsForText(Console.Window.Rows[Cursor.Row - 1], Each * Cursor.Width + 1,
+                                 (Each + 1) * Cursor.Width, Columns);
+    return std::max(Row - Above, 1);
+}
+
+// The window goes on from the terminal row where the terminal now shows the row of its cursor
+// as last placed, asked of a terminal that answers, or else near where it stood: a terminal
+// keeps its cursor's row in view as it resizes, moving what is above into the scrollback or
+// back from there. The whole screen first scrolls up as far as needed for that row to begin a
+// window row, with room for the rows down to the window's cursor, so that nothing of the
+// program's stays on the rows below the window's. The rows above stand as the terminal laid
+// them out; that row and those below it are drawn again whole, the rows that the terminal has
+// not shown yet among them.
+void DrawWhereTheCursorStands(const ShownCursor& Cursor) {
+    int Row = std::min(Cursor.TerminalRow, Console.Size.Rows);
+    int Column = 1;
+    int Start = Row;
+    LookForAnswers(Console.Keys); // the answers to the last question, which come first
+    if (!Console.Silent && FindTerminalCursor(Row, Column))
+        Start = ShownRowStart(Cursor, Row, Column, Console.Size.Columns);
+    const WindowShape& Shape = Console.Shape;
+    const int Aligned = Start - (Start - 1) % Shape.Fold;
+    const int Below = Console.Window.Row - Cursor.Row; // window rows from that row to the cursor's
+    const int Over = std::max(Aligned + (Below + 1) * Shape.Fold - 1 - Shape.Rows * Shape.Fold, 0);
+    const int Lifted = (Over + Shape.Fold - 1) / Shape.Fold * Shape.Fold;
+    const int CursorRow = std::min((Aligned - Lifted - 1) / Shape.Fold + 1 + Below, Shape.Rows);
+    ReshapeWindow(Console.Window, Shape.Rows, Shape.Width, CursorRow, std::max(Cursor.Row, 1));
+    StartViewAgain(0, 0);
+    ScrollWholeScreen(Console.Shown, Console.Block, Console.Size.Rows, Start - Aligned + Lifted);
+    SendOwed();
+}
+
+// A terminal too small for a window row gets the plain refresh, the rows down to the cursor's
+// on lines of their own.
+void DrawAsPlain() {
+    const int Row = std::min(Console.Window.Row, Console.Shape.Rows);
+    ReshapeWindow(Console.Window, Console.Shape.Rows, Console.Shape.Width, Row);
+    StartViewAgain(0, 0);
+    Console.ShownPlain.Line = 0;
+    SendOwed();
+}
+
+// A resize (SIGWINCH) is taken at the next call: the window takes the terminal's new size and
+// is drawn again for it. In the background it is taken when the run comes to the foreground.
+void FollowResize() {
+    if (!DrivesTerminal() || !ConsoleInForeground())
+        return;
+    const ScreenSize Size = SizeOf(TerminalSize(Console.Block.Fd));
+    if (Size == Console.Size)
+        return;
+    if (Console.NamedPlain) {
+        ResizePlainWindow(Size);
+        return;
+    }
+    const ShownCursor Cursor = CursorAsShown();
+    TakeShape(Size);
+    if (Console.Plain)
+        DrawAsPlain();
+    else
+        DrawWhereTheCursorStands(Cursor);
 }
 
 // The terminal is this process's again when a shell has brought it to the foreground, which
@@ -284,6 +503,8 @@ bool ActOnSignals() {
         StopForTheShell();
     if (TakeRecordedContinue())
         GoOnAfterStop(true);
+    if (TakeRecordedResize())
+        FollowResize();
     Console.Acting = false;
     return true;
 }
@@ -387,7 +608,9 @@ void ChooseBackends(OutputMode Output, InputMode Input, int OutputFd, int Narrow
     Console.Block.Failure = 0;
     Console.StreamColumn = 1;
     Console.NarrowestWindow = NarrowestWindow;
-    Console.Plain = DrivesTerminal() && PlainTerminal();
+    Console.NamedPlain = DrivesTerminal() && PlainTerminal();
+    Console.Plain = Console.NamedPlain;
+    Console.Silent = false;
 }
 
 // The keys come from InputFd. The terminal's mode is the console's to change only where it
@@ -409,7 +632,7 @@ struct ScreenPlace {
 // On a terminal this is a round trip: the terminal is asked, and its answer awaited for at most
 // half a second. Without an answer, and in stream mode, the screen's last row.
 ScreenPlace WhereTheCursorStands() {
-    ScreenPlace Cursor{Console.ScreenRows, 1};
+    ScreenPlace Cursor{Console.Size.Rows, 1};
     if (DrivesTerminal())
         FindTerminalCursor(Cursor.Row, Cursor.Column);
     return Cursor;
@@ -523,8 +746,10 @@ void StartConsole(ConsoleUse Use) {
 void StartConsole(ConsoleUse Use, int NarrowestWindow) {
     InstallProcessHandlers();
     const OutputMode Output = isatty(1) ? OutputMode::Screen : OutputMode::Stream;
-    if (Output == OutputMode::Screen)
+    if (Output == OutputMode::Screen) {
         InstallStopHandlers();
+        InstallResizeHandler();
+    }
     if (Use == ConsoleUse::OutputOnly)
         StartConsoleOn(Output, InputMode::Stream, 1, -1, NarrowestWindow);
     else
@@ -542,13 +767,18 @@ void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputF
     const CallInProgress Call;
     ChooseBackends(Output, Input, OutputFd, NarrowestWindow);
     TakeKeyboard(InputFd);
-    const winsize Size = DrivesTerminal() ? TerminalSize(OutputFd) : winsize{};
-    Console.ScreenRows = ScreenRowsOf(Size);
+    TakeShape(SizeOf(DrivesTerminal() ? TerminalSize(OutputFd) : winsize{}));
     const ScreenPlace Cursor = WhereTheCursorStands();
-    StartWindow(Console.Window, Console.ScreenRows, Cursor.Row, Cursor.Column, WindowWidthOf(Size));
+    int Scrolls = 0;
+    const int First = PlaceWindowFrom(Cursor.Row, 1, Scrolls);
+    StartWindow(Console.Window, Console.Shape.Rows + 1, First, Cursor.Column, Console.Shape.Width);
     if (DrivesTerminal())
         Console.Window.BeforeScroll = SendRowsBeforeScroll;
     StartView(Cursor.Row, Cursor.Column);
+    if (DrivesTerminal() && !Console.Plain && Scrolls > 0) {
+        ScrollRowsAbove(Console.Shown, Console.Block, Cursor.Row, Scrolls);
+        Console.Window.Changed = true;
+    }
     Console.LastRefresh = MonotonicNanoseconds();
     Console.CallsBeforeClock = CallsBetweenClockReads;
 }

@@ -125,10 +125,26 @@ void StartPlainView(PlainView& Shown, ConsoleWindow& Window) {
     Window.PendingScrolls = 0; // the terminal stands on a fresh line already
 }
 
+// Where the terminal's last line shows a row that is no longer in the window, the rows down to
+// the cursor's go on new lines.
+void ReshapePlainView(PlainView& Shown, const ConsoleWindow& Window, int Shift) {
+    std::vector<WindowRow> Sent(static_cast<std::size_t>(Window.LastRow), ForeignRow);
+    const int Before = static_cast<int>(Shown.Sent.size());
+    for (int Row = std::max(1, 1 - Shift); Row <= std::min(Window.LastRow, Before - Shift); ++Row)
+        Sent[Row - 1] = SentRow(Shown, Row + Shift);
+    Shown.Sent = std::move(Sent);
+    Shown.Top = 0;
+    Shown.Line -= Shift;
+    if (Shown.Line < 1 || Shown.Line > Window.LastRow)
+        Shown.Line = 0;
+}
+
+// A clear is rows that changed, sent again on new lines below those that it cleared.
 void RefreshPlainTerminal(ConsoleWindow& Window, PlainView& Shown, OutputBlock& Block) {
     if (!Window.Changed)
         return;
     Window.Changed = false;
+    Window.PendingClear = false;
     SendChanges(Window, Shown, Block);
 }
 

@@ -27,6 +27,9 @@ struct PlainView {
 
 // The view of a terminal that stands at the start of a fresh line, as the window starts.
 void StartPlainView(PlainView& Shown, ConsoleWindow& Window);
+// The window took a new size (ReshapeWindow) after everything owed was sent: its row Row is
+// what its row Row + Shift was, and the lines that show the rows kept show them still.
+void ReshapePlainView(PlainView& Shown, const ConsoleWindow& Window, int Shift);
 // Sends what changed in the window since the last refresh.
 void RefreshPlainTerminal(ConsoleWindow& Window, PlainView& Shown, OutputBlock& Block);
 // The top row reaches the terminal as it stands, after the rows that left the window before

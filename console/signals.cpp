@@ -28,6 +28,7 @@ constexpr int WatchTicksToLimit = 20; // a second
 volatile std::sig_atomic_t EndingSignal = 0;
 volatile std::sig_atomic_t StopRecorded = 0;
 volatile std::sig_atomic_t ContinueRecorded = 0;
+volatile std::sig_atomic_t ResizeRecorded = 0;
 volatile std::sig_atomic_t WatchTicks = 0;
 bool Watching = false;
 long long EndingSince = 0;
@@ -56,6 +57,11 @@ extern "C" void OnStopSignal(int) {
 
 extern "C" void OnContinueSignal(int) {
     ContinueRecorded = 1;
+    SignalsRecorded = 1;
+}
+
+extern "C" void OnResizeSignal(int) {
+    ResizeRecorded = 1;
     SignalsRecorded = 1;
 }
 
@@ -100,6 +106,14 @@ void InstallStopHandlers() {
     SetHandler(SIGCONT, OnContinueSignal);
 }
 
+void InstallResizeHandler() {
+    struct sigaction Action {};
+    Action.sa_handler = OnResizeSignal;
+    Action.sa_flags = SA_RESTART;
+    sigemptyset(&Action.sa_mask);
+    sigaction(SIGWINCH, &Action, nullptr);
+}
+
 int RecordedEndingSignal() {
     return EndingSignal;
 }
@@ -115,6 +129,13 @@ bool TakeRecordedContinue() {
     if (!ContinueRecorded)
         return false;
     ContinueRecorded = 0;
+    return true;
+}
+
+bool TakeRecordedResize() {
+    if (!ResizeRecorded)
+        return false;
+    ResizeRecorded = 0;
     return true;
 }
 

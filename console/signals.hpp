@@ -23,12 +23,18 @@ void InstallEndingHandlers();
 void IgnoreWriteSignals();
 // Ctrl-Z, and going on after a stop, recorded the same way.
 void InstallStopHandlers();
+// A change of the terminal's size (SIGWINCH), recorded the same way. The calls that it
+// interrupts go on where they can (a write to the terminal or a file), so that a window
+// dragged to a new size never counts against a call's tries; a wait (poll, a pause) ends, and
+// the size is taken before it waits again.
+void InstallResizeHandler();
 
 // The first ending signal recorded, 0 while none is.
 int RecordedEndingSignal();
 // Whether a stop, or a going on after a stop, was recorded since the last call; clears the mark.
 bool TakeRecordedStop();
 bool TakeRecordedContinue();
+bool TakeRecordedResize();
 
 // The process stops by Signal (SIGTSTP, as Ctrl-Z stops it, or SIGTTOU, as the system stops a
 // job in the background that would write to its terminal) as it would by default, and comes

@@ -33,6 +33,7 @@ void ClearWindow(ConsoleWindow& Window) {
         Row.fill(BlankCell);
     Window.Row = 1;
     Window.Column = 1;
+    Window.PendingClear = true;
 }
 
 // From the last column, or past it, to column 1 of the next row; on the window's last row the
@@ -81,10 +82,15 @@ void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartC
     }
 }
 
-int MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows) {
+int RowsToKeep(const ConsoleWindow& Window, bool KeepWrittenRows) {
     int First = Window.Row;
     while (KeepWrittenRows && First > 1 && Window.Rows[First - 2] != ForeignRow)
         --First;
+    return Window.Row - First + 1;
+}
+
+int MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows) {
+    const int First = Window.Row - RowsToKeep(Window, KeepWrittenRows) + 1;
     const std::vector<WindowRow> Kept(Window.Rows.begin() + (First - 1),
                                       Window.Rows.begin() + Window.Row);
     std::fill(Window.Rows.begin(), Window.Rows.end(), ForeignRow);
@@ -92,8 +98,37 @@ int MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows) {
     Window.PendingScrolls = std::max(Bottom - Window.LastRow, 0);
     Window.Row = std::min(Bottom, Window.LastRow);
     std::copy(Kept.begin(), Kept.end(), Window.Rows.begin() + (Window.Row - Kept.size()));
+    Window.PendingClear = false;
     Window.Changed = true;
     return static_cast<int>(Kept.size());
+}
+
+void ReshapeWindow(ConsoleWindow& Window, int LastRow, int Width, int CursorRow, int FirstDrawn) {
+    std::vector<WindowRow> Rows(static_cast<std::size_t>(LastRow), ForeignRow);
+    const int Shift = Window.Row - CursorRow;
+    for (int Row = std::max(1, FirstDrawn - Shift); Row <= LastRow; ++Row) {
+        const int Before = Row + Shift;
+        const bool Written =
+            Before >= 1 && Before <= Window.LastRow && Window.Rows[Before - 1] != ForeignRow;
+        if (!Written) {
+            if (FirstDrawn > 0)
+                Rows[Row - 1].fill(BlankCell);
+            continue;
+        }
+        for (int Column = 1; Column <= ScreenWidth; ++Column) {
+            const Cell Code = Window.Rows[Before - 1][Column - 1];
+            const bool Drawn = Column <= std::min(Window.Width, Width) && Code != ForeignCell;
+            Rows[Row - 1][Column - 1] = Drawn ? Code : BlankCell;
+        }
+    }
+    Window.Rows = std::move(Rows);
+    Window.LastRow = LastRow;
+    Window.Width = Width;
+    Window.Row = CursorRow;
+    Window.Column = std::min(Window.Column, ColumnPastEnd(Window));
+    Window.PendingScrolls = 0;
+    Window.PendingClear = false;
+    Window.Changed = true;
 }
 
 void PrintWindowText(ConsoleWindow& Window, TextView s) {

@@ -33,9 +33,12 @@ struct ConsoleWindow {
     std::vector<WindowRow> Rows;
     int Row = DefaultScreenRows - 1;
     int Column = 1;
-    // What the terminal still lacks.
+    // What the terminal still lacks. After a clear (a form feed) what the terminal shows of
+    // the window goes to its scrollback first: what the user had on the screen is kept, once
+    // however many clears came since it was drawn.
     bool Changed = false;
     int PendingScrolls = 0;
+    bool PendingClear = false;
     bool PendingBell = false;
     // Called before the window scrolls, while its top row still holds what it held.
     void (*BeforeScroll)() = nullptr;
@@ -52,10 +55,26 @@ inline int ColumnPastEnd(const ConsoleWindow& Window) {
 void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartColumn,
                  int Width = ScreenWidth);
 // The window goes on from row StartRow of the screen: the cursor's row goes there, with what it
-// holds, and every other row is the terminal's again. With KeepWrittenRows, the rows that the
-// program wrote above the cursor's, up to the first that it never wrote, go there too, above
-// it, the screen scrolling up to make room where they would not fit. The number of rows kept.
+// holds, and every other row is the terminal's again; a clear is no longer owed. With
+// KeepWrittenRows, the rows that the program wrote above the cursor's, up to the first that it
+// never wrote, go there too, above it, the screen scrolling up to make room where they would not
+// fit. The number of rows kept.
 int MoveWindowTo(ConsoleWindow& Window, int StartRow, bool KeepWrittenRows = false);
+// The rows that MoveWindowTo keeps: the cursor's, and with KeepWrittenRows those above it.
+int RowsToKeep(const ConsoleWindow& Window, bool KeepWrittenRows);
+
+// The window takes a terminal's new size: LastRow rows of Width columns, the cursor's row on
+// row CursorRow and the rows around it as far from it as before, so far as they fit; the rows
+// that come in are the terminal's. A row that the program wrote is blank where it showed the
+// terminal's cells, or past either width, so that it is drawn whole. The cursor keeps its
+// column, or stands past the end of a narrower row. Nothing is owed of the scrolls and the
+// clear before.
+//
+// With FirstDrawn, for a terminal that laid out its screen anew: the rows above the row that
+// was row FirstDrawn are the terminal's, as it shows them, and from there down the rows that
+// the program did not write are blank, so that nothing of the earlier layout stays there.
+void ReshapeWindow(ConsoleWindow& Window, int LastRow, int Width, int CursorRow,
+                   int FirstDrawn = 0);
 
 // A text at the cursor under the fit rule; its characters by the line-wrap rule.
 void PrintWindowText(ConsoleWindow& Window, TextView s);

@@ -1,6 +1,7 @@
 // Whole runs of the real program in a pseudo-terminal: the usage wait, an interrupt, the time
 // that the report shows, and the rows and terminal mode that a run leaves behind, also as an
-// independent terminal emulator shows them.
+// independent terminal emulator shows them; panes narrower than the status row, and panes
+// resized while a run works or the usage screen waits.
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <regex>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "app/error_trap.hpp"
 #include "console/console.hpp"
 #include "support/console_texts.hpp"
+#include "support/plain_transcript.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
 #include "support/pty_checks.hpp"
@@ -278,6 +282,27 @@ void ExpectReportVisible(const EmulatedScreen& Screen, int Rows, const std::stri
     EXPECT_EQ(Screen.Column, 1) << Case;
 }
 
+// What stood above the start, then the banner: the rows of them that the screen and its
+// scrollback hold, from the oldest. Every one of them once, in order, is what a run must leave.
+std::vector<std::string> RowsFromBefore(const EmulatedScreen& Screen) {
+    std::vector<std::string> All = Screen.History;
+    All.insert(All.end(), Screen.Rows.begin(), Screen.Rows.end());
+    std::vector<std::string> Found;
+    for (const std::string& Row : All)
+        if (Row.rfind("above ", 0) == 0 || Row.rfind("ZANK - ", 0) == 0 ||
+            Row.rfind("Freeware.", 0) == 0)
+            Found.push_back(Row);
+    return Found;
+}
+
+std::vector<std::string> RowsFromBeforeExpected(int StartRow) {
+    std::vector<std::string> Expected;
+    for (int Row = 1; Row < StartRow; ++Row)
+        Expected.push_back("above " + std::to_string(Row));
+    Expected.insert(Expected.end(), {"ZANK - Quorvane v0.02", "Freeware.  (c) 1994 Quorvane"});
+    return Expected;
+}
+
 struct Placement {
     int Rows;
     int StartRow;
@@ -309,20 +334,7 @@ TEST(OnAnEmulator, ASortRunKeepsEveryRowTheScreensLastRowAndTheScrollback) {
         EXPECT_EQ(Run.Screen.Row, std::min(Place.StartRow + LineEnds, Window)) << Case;
         EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(Place.Rows)) << Case;
         ExpectReportVisible(Run.Screen, Place.Rows, Case);
-        // What stood above the start, then the banner: every row once, in order, on the screen
-        // or in the scrollback.
-        std::vector<std::string> All = Run.Screen.History;
-        All.insert(All.end(), Run.Screen.Rows.begin(), Run.Screen.Rows.end());
-        std::vector<std::string> Expected;
-        for (int Row = 1; Row < Place.StartRow; ++Row)
-            Expected.push_back("above " + std::to_string(Row));
-        Expected.insert(Expected.end(), {"ZANK - Quorvane v0.02", "Freeware.  (c) 1994 Quorvane"});
-        std::vector<std::string> Found;
-        for (const std::string& Row : All)
-            if (Row.rfind("above ", 0) == 0 || Row.rfind("ZANK - ", 0) == 0 ||
-                Row.rfind("Freeware.", 0) == 0)
-                Found.push_back(Row);
-        EXPECT_EQ(Found, Expected) << Case;
+        EXPECT_EQ(RowsFromBefore(Run.Screen), RowsFromBeforeExpected(Place.StartRow)) << Case;
     }
 }
 
@@ -340,6 +352,27 @@ TEST(OnAnEmulator, TagLinesWithCursorCodesLeaveTheReportInView) {
         // The form feed cleared the rows above: nothing of the terminal's old rows is left.
         for (const std::string& Row : Run.Screen.Rows)
             EXPECT_EQ(Row.rfind("above ", 0), std::string::npos) << Case << ": " << Row;
+    }
+}
+
+// A form feed clears the window as the status row shows its line, but first scrolls the rows
+// that the window held into the scrollback: the screen shows the cleared window, and the rows
+// from before the run and the banner stay in the scrollback, once each and in order.
+TEST(OnAnEmulator, AFormFeedKeepsTheRowsThatItClearsInTheScrollback) {
+    REQUIRE_PYTE();
+    TempDir Dir;
+    WriteFile(Dir / "ff.txt",
+              CrLfLines({"Apple pie", "\fform feed at the start", "Zebra crossing"}));
+    for (const Placement& Place : Placements) {
+        const std::string Case = Name(Place);
+        SCOPED_TRACE(Case);
+        const EmulatedRun Run =
+            RunOnScreen({"ff.txt", "out.txt"}, Dir.Path, {Place.Rows, Place.StartRow});
+        EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(Place.Rows)) << Case;
+        ExpectReportVisible(Run.Screen, Place.Rows, Case);
+        for (const std::string& Row : Run.Screen.Rows)
+            EXPECT_EQ(Row.rfind("above ", 0), std::string::npos) << Case << ": " << Row;
+        EXPECT_EQ(RowsFromBefore(Run.Screen), RowsFromBeforeExpected(Place.StartRow)) << Case;
     }
 }
 
@@ -380,6 +413,262 @@ TEST(OnAnEmulator, ATerminalThatNeverAnswersIsAskedOnce) {
     EXPECT_EQ(Run.Ended.Screen.PositionRequests, 1);
     EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(25));
     ExpectReportVisible(Run.Screen, 25, "no answer");
+}
+
+// ---- Narrow and resized panes ----
+
+// A terminal of Columns columns takes each window row of 80 on Fold rows of its own.
+struct Pane {
+    int Rows;
+    int Columns;
+    int Fold() const { return (80 + Columns - 1) / Columns; }
+    int WindowRows() const { return (Rows - 1) / Fold(); }
+    std::string Name() const { return std::to_string(Columns) + "x" + std::to_string(Rows); }
+};
+
+std::string JoinedText(std::vector<std::u32string>::const_iterator Rows, int Fold) {
+    std::u32string Joined;
+    for (int Row = 0; Row < Fold; ++Row)
+        Joined += Rows[Row];
+    return MaskTime(Utf8(Joined.substr(0, Joined.find_last_not_of(U' ') + 1)));
+}
+
+// The rows of the window, each joined from the pane's Fold rows that take it, and before them
+// the rows that scrolled away, joined the same way as far as they came whole from the end: on
+// a pane of 80 columns (Fold 1), the rows that a terminal of 80 columns shows and scrolled
+// away. Times masked.
+std::vector<std::string> JoinedRows(const ScreenImage& Screen, const Pane& Shape) {
+    const int Fold = Shape.Fold();
+    std::vector<std::string> Rows;
+    const std::size_t Whole = Screen.ScrolledOff.size() / Fold * Fold;
+    for (auto Row = Screen.ScrolledOff.end() - Whole; Row != Screen.ScrolledOff.end(); Row += Fold)
+        Rows.push_back(JoinedText(Row, Fold));
+    for (int Row = 0; Row < Shape.WindowRows(); ++Row)
+        Rows.push_back(JoinedText(Screen.Rows.begin() + Row * Fold, Fold));
+    return Rows;
+}
+
+// Nothing stands on the pane's rows below the window, its last row among them.
+void ExpectRowsBelowTheWindowBlank(const ScreenImage& Screen, const Pane& Shape) {
+    for (int Row = Shape.WindowRows() * Shape.Fold() + 1; Row <= Shape.Rows; ++Row)
+        EXPECT_EQ(Screen.RowText(Row), "") << "row " << Row << " of " << Shape.Name();
+}
+
+// A pane narrower than the status row takes each row of 80 columns on as many of its rows as
+// it needs, its fields where a terminal of 80 columns has them: the pane's rows joined are
+// the rows of a terminal of 80 columns with as many rows in its window, on the screen and in
+// the scrollback, and the rows below them are never written. The runs show the status row's
+// fields up to column 60, tag lines that move the cursor, and the usage screen's long rows.
+TEST(NarrowPane, ShowsTheRowsOfATerminalOfEightyColumns) {
+    TempDir Dir;
+    WriteFile(Dir / "TAGS.TXT", ReadFile(SourceDirectory() + "/samples/TAGS.TXT"));
+    WriteFile(Dir / "codes.txt", CursorCodeTags());
+    const auto Run = [&](const std::vector<std::string>& Arguments, const Pane& Shape) {
+        PtyScreen Terminal;
+        Terminal.Rows = Shape.Rows;
+        Terminal.Columns = Shape.Columns;
+        Terminal.StartRow = Shape.Rows;
+        PtySession Session(Arguments, Dir.Path, "", Terminal);
+        if (Arguments.empty()) {
+            EXPECT_TRUE(Session.WaitForOutput("Press any key to continue"));
+            EXPECT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+            Session.SendKeys("x");
+        }
+        return FinishRun(Session);
+    };
+    for (const Pane& Shape : {Pane{20, 40}, Pane{12, 50}}) {
+        const Pane Wide{Shape.WindowRows() + 1, 80};
+        for (const std::vector<std::string>& Arguments :
+             {std::vector<std::string>{"TAGS.TXT", "out.txt"}, {"codes.txt", "out.txt"}, {}}) {
+            const std::string Case =
+                Shape.Name() + " " + (Arguments.empty() ? "usage" : Arguments.front());
+            SCOPED_TRACE(Case);
+            const EndedRun Narrow = Run(Arguments, Shape);
+            const ScreenImage Model = Run(Arguments, Wide).Screen;
+            // What a form feed (in codes.txt) sends to the scrollback is what the terminal
+            // shows then, which depends on when it was last drawn: there only the window's rows
+            // are the same.
+            const bool Cleared = !Arguments.empty() && Arguments.front() == "codes.txt";
+            const auto Compared = [&](const ScreenImage& Screen, const Pane& Of) {
+                const std::vector<std::string> Rows = JoinedRows(Screen, Of);
+                return Cleared ? std::vector<std::string>(Rows.end() - Of.WindowRows(), Rows.end())
+                               : Rows;
+            };
+            EXPECT_EQ(Compared(Narrow.Screen, Shape), Compared(Model, Wide));
+            // At the start the rows above the cursor scroll up as far as the window's need, the
+            // pane's rows below the window's among them.
+            const int BelowTheWindow = Shape.Rows - 1 - Shape.WindowRows() * Shape.Fold();
+            if (!Cleared) {
+                EXPECT_EQ(Narrow.Screen.ScrolledOff.size(),
+                          Model.ScrolledOff.size() * Shape.Fold() + BelowTheWindow);
+            }
+            ExpectRowsBelowTheWindowBlank(Narrow.Screen, Shape);
+            EXPECT_EQ(Model.Column, 1);
+            EXPECT_EQ(Narrow.Screen.Row, (Model.Row - 1) * Shape.Fold() + 1);
+            EXPECT_EQ(Narrow.Screen.Column, 1);
+            // An emulator that shows the rows from before the run first: the same rows, and
+            // those from before in the scrollback, in order, all of them above the banner, unless
+            // the cursor codes wrote over them.
+            if (PyteAvailable()) {
+                const EmulatedScreen Emulated =
+                    EmulateTerminal(ScreenBefore(Shape.Rows, Shape.Rows) + Narrow.Outcome.Output,
+                                    Shape.Rows, Shape.Columns);
+                for (int Row = 1; Row < Shape.Rows; ++Row)
+                    EXPECT_EQ(Emulated.Rows[Row - 1], Narrow.Screen.RowText(Row)) << "row " << Row;
+                EXPECT_EQ(Emulated.Rows.back(), LastRowText(Shape.Rows));
+                if (Arguments.empty() || Arguments.front() != "codes.txt") {
+                    EXPECT_EQ(RowsFromBefore(Emulated), RowsFromBeforeExpected(Shape.Rows));
+                }
+            }
+        }
+    }
+}
+
+// The rows that a run ends with on a pane of Shape, the closing report among them, each row
+// joined from the pane's rows that take it.
+std::vector<std::string> RowsThatEndTheRun(const ScreenImage& Screen, const Pane& Shape,
+                                           std::size_t Count) {
+    std::vector<std::string> Rows = JoinedRows(Screen, Shape);
+    Rows.resize(static_cast<std::size_t>(std::find(Rows.begin(), Rows.end(), MaskedReportRow) -
+                                         Rows.begin() + Count));
+    return std::vector<std::string>(Rows.end() - std::min(Rows.size(), Count + 2), Rows.end());
+}
+
+// Waits until the session's output has been still for a fifth of a second.
+void AwaitStillness(PtySession& Session) {
+    for (std::size_t Before = Session.Output.size() + 1; Before != Session.Output.size();) {
+        Before = Session.Output.size();
+        Session.WaitUntil([] { return false; }, 200);
+    }
+}
+
+// The terminal is resized while the usage screen waits for a key, or while a run waits for the
+// reader of its output (a FIFO, read late): the window takes the new size at once, each row of
+// 80 columns on as many rows as the pane needs, and goes on from where the terminal's cursor
+// then stands; a pane too small for a row gets lines alone until it grows again. The closing
+// report reaches the terminal whole after the row that the run was writing, and nothing of the
+// program's stands below the window's rows, on the pane's last row least of all. A terminal
+// without cursor sequences keeps its lines, each row sent once.
+struct ResizeCase {
+    const char* Name;
+    bool Usage;
+    std::vector<Pane> To;
+    std::string Term = "xterm";
+};
+
+void PrintTo(const ResizeCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
+
+class ResizedPane : public ::testing::TestWithParam<ResizeCase> {};
+
+TEST_P(ResizedPane, KeepsTheRowsAroundTheCursorAndTheReportWhole) {
+    const ResizeCase& Each = GetParam();
+    TempDir Dir;
+    WriteFile(Dir / "tags.txt", CrLfLines(NumberedLines(5000)));
+    const std::string Fifo = Dir / "out.txt";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    const int Reader = open(Fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(Reader, 0);
+    PtyScreen Terminal;
+    Terminal.Term = Each.Term;
+    PtySession Session(Each.Usage ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"tags.txt", "out.txt"},
+                       Dir.Path, "", Terminal);
+    std::string Before; // the row that the run was writing
+    if (Each.Usage) {
+        ASSERT_TRUE(Session.WaitForOutput(Prompt));
+        ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+        Before = Prompt;
+    } else {
+        // The pipe is full: the run waits in its write, its status row on the screen.
+        ASSERT_TRUE(Session.WaitUntil([&] {
+            int Queued = 0;
+            return ioctl(Reader, FIONREAD, &Queued) == 0 && Queued >= fcntl(Reader, F_GETPIPE_SZ);
+        }));
+        Before = "Now processing: ";
+    }
+    const bool Plain = Each.Term == "dumb";
+    int Asked = Plain ? 0 : 1;
+    for (const Pane& To : Each.To) {
+        AwaitStillness(Session);
+        Session.Resize(To.Rows, To.Columns);
+        Asked += Each.Usage && !Plain && To.WindowRows() > 0;
+    }
+    Asked += !Each.Usage && !Plain;
+    if (Each.Usage) {
+        AwaitStillness(Session);
+        Session.SendKeys("x");
+    }
+    fcntl(Reader, F_SETFL, fcntl(Reader, F_GETFL) & ~O_NONBLOCK);
+    std::thread Drain([&] {
+        char Block[65536];
+        while (read(Reader, Block, sizeof Block) > 0) {
+        }
+    });
+    const EndedRun Run = FinishRun(Session);
+    Drain.join();
+    close(Reader);
+    EXPECT_EQ(Session.PositionRequests, Asked) << "asked where the cursor stands";
+    const std::vector<std::string> Ending = Joined({Before, "", MaskedReportRow}, NoticeRows);
+    if (Plain) {
+        PlainTranscript Lines;
+        Lines.Take(Run.Outcome.Output);
+        EXPECT_EQ(Lines.Faults, std::vector<std::string>{});
+        std::vector<std::string> Trimmed = Lines.Trimmed();
+        for (std::string& Line : Trimmed)
+            Line = MaskTime(Line);
+        ASSERT_GE(Trimmed.size(), Ending.size() + 1);
+        std::vector<std::string> Last(Trimmed.end() - Ending.size() - 1, Trimmed.end());
+        Last[0] = Last[0].substr(0, Before.size());
+        EXPECT_EQ(Last, Joined(Ending, {""}));
+        EXPECT_EQ(std::count(Trimmed.begin(), Trimmed.end(), "Freeware.  (c) 1994 Quorvane"), 1)
+            << "each row sent once";
+        return;
+    }
+    const Pane& Last = Each.To.back();
+    std::vector<std::string> Rows = RowsThatEndTheRun(Run.Screen, Last, 11);
+    ASSERT_EQ(Rows.size(), 13u);
+    Rows[0] = Rows[0].substr(0, Before.size());
+    EXPECT_EQ(Rows, Joined(Ending, {""}));
+    ExpectRowsBelowTheWindowBlank(Run.Screen, Last);
+    EXPECT_EQ(Run.Screen.Column, 1);
+}
+
+const ResizeCase ResizeCases[] = {
+    {"UsageWaitTo80x12", true, {{12, 80}}},
+    {"UsageWaitTo40x10", true, {{10, 40}}},
+    {"UsageWaitTo50x40", true, {{40, 50}}},
+    {"UsageWaitTo30x3And80x25", true, {{3, 30}, {25, 80}}},
+    {"MidRunTo80x12", false, {{12, 80}}},
+    {"MidRunTo40x10", false, {{10, 40}}},
+    {"MidRunTo50x40And80x12", false, {{40, 50}, {12, 80}}},
+    {"DumbMidRunTo40x10", false, {{10, 40}}, "dumb"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Resizes, ResizedPane, ::testing::ValuesIn(ResizeCases),
+                         [](const auto& Case) { return std::string(Case.param.Name); });
+
+// A pane too small for one row of 80 columns above its last row gets lines alone, as a
+// terminal without cursor sequences does, and is asked nothing.
+TEST(NarrowPane, TooSmallForARowGetsLinesAlone) {
+    TempDir Dir;
+    WriteFile(Dir / "TAGS.TXT", CrLfLines(NumberedLines(300)));
+    PtyScreen Terminal;
+    Terminal.Rows = 3;
+    Terminal.Columns = 30;
+    Terminal.StartRow = 3;
+    PtySession Session({"TAGS.TXT", "out.txt"}, Dir.Path, "", Terminal);
+    const EndedRun Run = FinishRun(Session);
+    PlainTranscript Lines;
+    Lines.Take(Run.Outcome.Output);
+    EXPECT_EQ(Lines.Faults, std::vector<std::string>{});
+    std::vector<std::string> Trimmed = Lines.Trimmed();
+    for (std::string& Line : Trimmed)
+        Line = MaskTime(Line);
+    const std::vector<std::string> Ending = Joined({"", MaskedReportRow}, Joined(NoticeRows, {""}));
+    ASSERT_GE(Trimmed.size(), Ending.size());
+    EXPECT_EQ(std::vector<std::string>(Trimmed.end() - Ending.size(), Trimmed.end()), Ending);
 }
 
 // ---- The keys left for the shell ----

@@ -296,6 +296,46 @@ TEST(WindowModel, GoesOnFromANewRowWithAllItWroteWhenNothingWasShown) {
     EXPECT_EQ(std::vector<WindowRow>(Window.Rows.begin() + 20, Window.Rows.end()), Written);
 }
 
+// A new size keeps the cursor's row as far down as it was where that fits, with the rows
+// around it; a row that the program wrote comes out whole, blank where it held the terminal's
+// cells or lay past the narrower width. Drawn again on a terminal that laid out its screen
+// anew, the rows above the first drawn are the terminal's and those below it blank.
+TEST(WindowModel, TakesANewSizeWithTheRowsAroundTheCursor) {
+    ConsoleWindow Window;
+    StartWindow(Window, 25, 20, 1);
+    for (const Text& Line : {Text("banner"), Text("reading"), Text(Letters(80))}) {
+        PrintWindowText(Window, Line);
+        WindowLineEnd(Window);
+    }
+    PrintWindowText(Window, "status");
+    ASSERT_EQ(Window.Row, 23);
+    const auto RowText = [&](int Row) {
+        return Trimmed(RowCodes(Window, Row)) + (Window.Rows[Row - 1] == ForeignRow ? "?" : "");
+    };
+    ReshapeWindow(Window, 11, 64, 11);
+    EXPECT_EQ(Window.LastRow, 11);
+    EXPECT_EQ(Window.Rows.size(), 11u);
+    EXPECT_EQ(Window.Width, 64);
+    EXPECT_EQ(Window.Row, 11);
+    EXPECT_EQ(Window.Column, 7);
+    EXPECT_EQ(Window.PendingScrolls, 0);
+    const std::vector<Text> Kept = {RowText(7), RowText(8), RowText(9), RowText(10), RowText(11)};
+    EXPECT_EQ(Kept, (std::vector<Text>{"?", "banner", "reading", Letters(64), "status"}));
+    EXPECT_EQ(Window.Rows[7][10], BlankCell) << "a cell of the terminal's in a row written";
+    EXPECT_EQ(Window.Rows[9][70], BlankCell) << "past the narrower width";
+    EXPECT_EQ(RowText(1), "?");
+    Window.Column = 65;
+    ReshapeWindow(Window, 24, 80, 20, 10);
+    EXPECT_EQ(Window.Column, 65) << "past the end of a row of 64, column 65 of a row of 80";
+    EXPECT_EQ(RowText(18), "?") << "above the first row drawn: the terminal's";
+    EXPECT_EQ(RowText(19), Letters(64));
+    EXPECT_EQ(RowText(20), "status");
+    EXPECT_EQ(RowText(21), "") << "below it: blank";
+    ReshapeWindow(Window, 3, 80, 3);
+    EXPECT_EQ(RowText(2), Letters(64));
+    EXPECT_EQ(RowText(3), "status");
+}
+
 class StreamModel : public ::testing::Test {
   protected:
     void SetUp() override { testing::StartVirtualConsole(OutputMode::Stream, InputMode::Stream); }

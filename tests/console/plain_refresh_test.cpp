@@ -63,6 +63,26 @@ struct PlainScreen {
         RefreshPlainTerminal(Window, Shown, *Block);
         Drain();
     }
+    // The terminal resized to ScreenRows rows, as the console follows it: what is owed sent
+    // first, then the window's cursor row as far down as before where that fits; the rows
+    // above that no longer fit leave the window. The resize alone sends nothing, unless the
+    // terminal's last line showed a row that the window no longer holds.
+    void Resize(int ScreenRows) {
+        Refresh();
+        const int Row = std::min(Window.Row, ScreenRows - 1);
+        for (int Leaving = 1; Leaving <= Window.Row - Row; ++Leaving)
+            if (Window.Rows[Leaving - 1] != ForeignRow)
+                ScrolledAway.push_back(RowText(Window.Rows[Leaving - 1], Window.Width));
+        const int Shift = Window.Row - Row;
+        const int Line = Shown.Line - Shift;
+        ReshapeWindow(Window, ScreenRows - 1, Window.Width, Row);
+        ReshapePlainView(Shown, Window, Shift);
+        RefreshPlainTerminal(Window, Shown, *Block);
+        if (Line >= 1 && Line <= Window.LastRow) {
+            EXPECT_EQ(Block->Length, 0u) << "a resize sent lines again";
+        }
+        Drain();
+    }
     void Print(const std::string& Text) { PrintWindowText(Window, Text); }
     void MoveTo(int Column) {
         Window.Column = Column;
@@ -83,7 +103,8 @@ struct PlainScreen {
 PlainScreen* PlainScreen::Current = nullptr;
 
 // Texts of letters, blanks, code 0, the tab and the codes that move the cursor, printed at
-// columns that the program's fields use, line ends, and refreshes at random between them.
+// columns that the program's fields use, line ends, refreshes and resizes at random between
+// them.
 TEST(PlainRefresh, TheTerminalEndsWithEveryRowOfTheWindowInOrder) {
     std::mt19937 Generator(24);
     const std::string Alphabet = std::string("abcXYZ  \t\v\f\x1c\x1d\x1e\x1f") + '\0';
@@ -97,7 +118,7 @@ TEST(PlainRefresh, TheTerminalEndsWithEveryRowOfTheWindowInOrder) {
                          ", round " + std::to_string(Round));
             PlainScreen Screen(Each.ScreenRows, Each.Width);
             for (int Step = 0; Step < 120; ++Step) {
-                switch (Random(6)) {
+                switch (Random(7)) {
                 case 0:
                     WindowLineEnd(Screen.Window);
                     break;
@@ -106,6 +127,10 @@ TEST(PlainRefresh, TheTerminalEndsWithEveryRowOfTheWindowInOrder) {
                     break;
                 case 2:
                     Screen.Refresh();
+                    break;
+                case 3:
+                    if (Random(4) == 0)
+                        Screen.Resize(3 + Random(Each.ScreenRows));
                     break;
                 default: {
                     std::string Text;

@@ -27,18 +27,20 @@ using testing::Letters;
 using testing::PtySession;
 using testing::SameMode;
 
-// The real terminal backend on a 25-row pseudo-terminal of this process, its cursor on the
-// last row; output processing off, so the master reads exactly the bytes that the console sent.
+// The real terminal backend on a 25-row pseudo-terminal of this process (of 80 columns, or
+// Columns), its cursor on the last row; output processing off, so the master reads exactly the
+// bytes that the console sent.
 class TerminalBackend : public ::testing::Test {
   protected:
     int Master = -1;
     int Slave = -1;
     termios Before{};
+    int Columns = 80;
 
     void SetUp() override {
         winsize Size{};
         Size.ws_row = 25;
-        Size.ws_col = 80;
+        Size.ws_col = static_cast<unsigned short>(Columns);
         ASSERT_EQ(openpty(&Master, &Slave, nullptr, nullptr, &Size), 0);
         tcgetattr(Slave, &Before);
         Before.c_oflag &= ~OPOST;
@@ -212,12 +214,62 @@ TEST_F(TerminalBackend, ScrolledRowsReachTheScrollbackInOrder) {
     Output += Sent();
     Screen = InterpretTerminal(Output);
     EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
-    Expected.resize(60 - 23);
-    EXPECT_EQ(LinesOf(Screen), Expected) << "the rest stood in the window that was cleared";
+    EXPECT_EQ(LinesOf(Screen), Expected)
+        << "the rows of the window that was cleared scrolled into the scrollback first";
     EXPECT_EQ(Screen.RowText(1), "top");
     for (int Number = 2; Number <= 24; ++Number)
         EXPECT_EQ(Screen.RowText(Number), "");
 }
+
+// A terminal of 40 or 50 columns takes each window row of 80 on two of its rows, the second
+// of 50 ending at column 30: full rows, the cursor past their end, a text that wraps to the
+// next window row and a field at column 42, each where a row of 80 has them, and the
+// terminal's own wrap at its last column never relied on.
+class FoldedTerminalBackend : public TerminalBackend, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        Columns = GetParam();
+        TerminalBackend::SetUp();
+    }
+
+    // Window row Row (of the 12 on 24 terminal rows) as the two terminal rows show it.
+    static std::string JoinedRow(const testing::ScreenImage& Screen, int Row) {
+        const std::u32string Joined = Screen.Rows[2 * Row - 2] + Screen.Rows[2 * Row - 1];
+        return testing::Utf8(Joined.substr(0, Joined.find_last_not_of(U' ') + 1));
+    }
+};
+
+TEST_P(FoldedTerminalBackend, TakesEachRowOfEightyOnTwoRows) {
+    PrintText(Letters(80));
+    std::string Output = Sent();
+    auto Screen = InterpretTerminal(Output, 25, 25, Columns);
+    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    EXPECT_EQ(JoinedRow(Screen, 12), Letters(80));
+    EXPECT_EQ(Screen.Row, 24) << "past the end of the row: after its last cell";
+    EXPECT_EQ(Screen.Column, Columns == 40 ? 40 : 31);
+    EXPECT_EQ(Screen.WrapPending, Columns == 40);
+    PrintText("Z");
+    PrintText(Letters(75) + "!");
+    PrintText("?");
+    MoveToColumn(42);
+    PrintText("fortytwo");
+    PrintLine("");
+    PrintText(std::string(45, '-'));
+    Output += Sent();
+    Screen = InterpretTerminal(Output, 25, 25, Columns);
+    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    EXPECT_EQ(JoinedRow(Screen, 10), Letters(80));
+    std::string Row11 = Letters(75) + "!?";
+    Row11.replace(40, 8, "fortytwo");
+    EXPECT_EQ(JoinedRow(Screen, 11), "Z" + Row11);
+    EXPECT_EQ(JoinedRow(Screen, 12), std::string(45, '-'));
+    EXPECT_EQ(Screen.RowText(25), "") << "the terminal's last row";
+    EXPECT_EQ(Screen.Row, 23 + 45 / Columns);
+    EXPECT_EQ(Screen.Column, 45 % Columns + 1);
+    EXPECT_EQ(Screen.ScrolledOff.size(), 6u) << "two terminal rows a window row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FoldedTerminalBackend, ::testing::Values(40, 50));
 
 TEST_F(TerminalBackend, KeysWithAndWithoutACharacterCode) {
     EXPECT_EQ(PollKey(), "");

@@ -170,9 +170,16 @@ void PtySession::AnswerRequests() {
          ++PositionRequests) {
         if (PositionRequests == 0)
             AskedAt = Now;
+        int Row = Screen.StartRow;
+        int Column = Screen.StartColumn;
+        if (!Resizes.empty()) {
+            const ScreenImage Now = InterpretSession(*this);
+            Row = Now.Row;
+            Column = Now.Column;
+        }
         if (Screen.Answers)
-            PositionDue = Schedule(PositionDue, "\x1b[" + std::to_string(Screen.StartRow) + ";" +
-                                                    std::to_string(Screen.StartColumn) + "R");
+            PositionDue = Schedule(PositionDue, "\x1b[" + std::to_string(Row) + ";" +
+                                                    std::to_string(Column) + "R");
     }
     const int AttributesDelay =
         Screen.AttributesDelayMs >= 0 ? Screen.AttributesDelayMs : Screen.AnswerDelayMs;
@@ -207,6 +214,18 @@ void PtySession::KeepAnsweringUntil(int Milliseconds, const std::function<void()
             return Clock::now() >= Until;
         },
         Milliseconds + 1000);
+}
+
+void PtySession::Resize(int Rows, int Columns) {
+    pollfd Readable{Master, POLLIN, 0};
+    while (poll(&Readable, 1, 0) > 0)
+        ReadAvailable(0);
+    Resizes.push_back({Output.size(), Rows, Columns});
+    winsize Size{};
+    Size.ws_row = static_cast<unsigned short>(Rows);
+    Size.ws_col = static_cast<unsigned short>(Columns);
+    if (ioctl(Master, TIOCSWINSZ, &Size) != 0)
+        throw std::runtime_error("cannot resize the terminal");
 }
 
 termios PtySession::Mode() const {
@@ -318,6 +337,32 @@ struct Interpreter {
 
     void Fault(const std::string& What) {
         Screen.Faults.push_back(What + " at byte " + std::to_string(At));
+    }
+
+    void Resize(const ScreenResize& To) {
+        std::vector<std::u32string>& Rows = Screen.Rows;
+        if (To.Rows < Height) {
+            const int Dropped = std::min(Height - To.Rows, Height - Screen.Row);
+            Rows.resize(static_cast<std::size_t>(Height - Dropped));
+            const int Moved = Height - Dropped - To.Rows;
+            Screen.ScrolledOff.insert(Screen.ScrolledOff.end(), Rows.begin(), Rows.begin() + Moved);
+            Rows.erase(Rows.begin(), Rows.begin() + Moved);
+            Screen.Row -= Moved;
+        } else if (To.Rows > Height) {
+            const int Back = std::min<int>(To.Rows - Height, Screen.ScrolledOff.size());
+            Rows.insert(Rows.begin(), Screen.ScrolledOff.end() - Back, Screen.ScrolledOff.end());
+            Screen.ScrolledOff.resize(Screen.ScrolledOff.size() - Back);
+            Rows.resize(static_cast<std::size_t>(To.Rows), std::u32string(To.Columns, U' '));
+            Screen.Row += Back;
+        }
+        for (std::u32string& Row : Rows)
+            Row.resize(static_cast<std::size_t>(To.Columns), U' ');
+        Height = To.Rows;
+        Width = To.Columns;
+        Screen.Column = std::min(Screen.Column, Width);
+        Screen.WrapPending = false;
+        Screen.Top = 1;
+        Screen.Bottom = Height;
     }
 
     // At the region's bottom the region scrolls; below it the cursor stays on the last row.
@@ -456,8 +501,13 @@ struct Interpreter {
         At += Length;
     }
 
-    void Run() {
-        while (At < Bytes.size()) {
+    void Run(const std::vector<ScreenResize>& Resizes) {
+        auto Next = Resizes.begin();
+        for (;;) {
+            for (; Next != Resizes.end() && Next->At <= At; ++Next)
+                Resize(*Next);
+            if (At >= Bytes.size())
+                break;
             const unsigned char Byte = Bytes[At];
             if (Byte == '\x1b' && At + 1 < Bytes.size() && Bytes[At + 1] == '[') {
                 Sequence();
@@ -488,15 +538,21 @@ struct Interpreter {
 } // namespace
 
 ScreenImage InterpretTerminal(const std::string& Output, int StartRow, int ScreenRows, int Columns,
-                              const std::string& Term) {
+                              const std::string& Term, const std::vector<ScreenResize>& Resizes) {
     ScreenImage Screen;
     Screen.Rows.assign(ScreenRows, std::u32string(Columns, U' '));
     Screen.Row = StartRow;
     Screen.Bottom = ScreenRows;
-    Interpreter{Screen, Output, ScreenRows, Columns, Term == "vt100"}.Run();
-    if (Screen.Top != 1 || Screen.Bottom != ScreenRows)
+    Interpreter Terminal{Screen, Output, ScreenRows, Columns, Term == "vt100"};
+    Terminal.Run(Resizes);
+    if (Screen.Top != 1 || Screen.Bottom != Terminal.Height)
         Screen.Faults.push_back("the scroll region is still set at the end");
     return Screen;
+}
+
+ScreenImage InterpretSession(const PtySession& Session) {
+    return InterpretTerminal(Session.Output, Session.Screen.StartRow, Session.Screen.Rows,
+                             Session.Screen.Columns, Session.Screen.Term, Session.Resizes);
 }
 
 std::string Utf8(const std::u32string& Text) {

@@ -42,6 +42,13 @@ struct PtyScreen {
     std::string Term = "xterm";
 };
 
+// The terminal's size changed to Rows by Columns once the first At bytes of the output had come.
+struct ScreenResize {
+    std::size_t At = 0;
+    int Rows = 25;
+    int Columns = 80;
+};
+
 // A child process on a new pseudo-terminal of 80 columns that is its controlling terminal and
 // its standard input, output and error. The test holds the master side (and the slave, so the
 // terminal's mode can be read at any time). A child still running at the end is killed.
@@ -68,6 +75,10 @@ struct PtySession {
         int Milliseconds, const std::function<void()>& Meanwhile = [] {});
     // The terminal's mode now.
     termios Mode() const;
+    // Reads what the child wrote so far, then resizes the terminal to Rows by Columns, which
+    // sends SIGWINCH to the child. From then on the terminal answers where its cursor stands as
+    // the screen interpreter has it, resized as a terminal emulator resizes (see ScreenImage).
+    void Resize(int Rows, int Columns);
     // Reads until the child has ended (killing it after TimeoutMs) and drains the rest.
     PtyOutcome Finish(int TimeoutMs = 10000);
 
@@ -80,6 +91,7 @@ struct PtySession {
     int PositionRequests = 0;                        // ESC [ 6 n seen in the output so far
     int AttributeRequests = 0;                       // ESC [ c seen in the output so far
     std::chrono::steady_clock::time_point AskedAt{}; // when the first ESC [ 6 n was seen
+    std::vector<ScreenResize> Resizes;
 
   private:
     // The bytes on their way to the child, in order: the pieces of answers (Answer, from 0) and
@@ -128,6 +140,12 @@ bool RefuseGivingBack();
 // is not reset by the end) is noted in Faults, and so is ESC [ n G where Term is vt100, which a
 // VT100 does not have. Rows that scroll off the screen's top, or a region's top on row 1, go to
 // ScrolledOff.
+//
+// A resize goes as a terminal emulator's goes that keeps its cursor's row in view: fewer rows
+// drop the rows below the cursor first, then send the top rows to ScrolledOff; more rows bring
+// rows back from ScrolledOff at the top, as far as it holds any, and then add blank rows at the
+// bottom. The rows are cut or filled with blanks to the new width, the cursor stays in it, no
+// wrap is pending and the scroll region is the whole screen.
 struct ScreenImage {
     std::vector<std::u32string> Rows; // ScreenRows rows of 80 glyphs
     std::vector<std::u32string> ScrolledOff;
@@ -149,7 +167,10 @@ struct ScreenImage {
 
 // StartRow is the row that the cursor stands on before the output (column 1).
 ScreenImage InterpretTerminal(const std::string& Output, int StartRow = 25, int ScreenRows = 25,
-                              int Columns = 80, const std::string& Term = "xterm");
+                              int Columns = 80, const std::string& Term = "xterm",
+                              const std::vector<ScreenResize>& Resizes = {});
+// What the session's terminal shows after its output so far.
+ScreenImage InterpretSession(const PtySession& Session);
 
 std::string Utf8(const std::u32string& Text);
 

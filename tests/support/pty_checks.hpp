@@ -38,8 +38,7 @@ inline EndedRun FinishRun(PtySession& Session, const RunEnd& Expected = {},
     EXPECT_EQ(Run.Outcome.Status, Expected.Status);
     EXPECT_TRUE(SameMode(Run.Outcome.After, Expected.Mode.value_or(Run.Outcome.Before)))
         << "the terminal's mode at the end";
-    Run.Screen = InterpretTerminal(Run.Outcome.Output, Session.Screen.StartRow, Session.Screen.Rows,
-                                   Session.Screen.Columns, Session.Screen.Term);
+    Run.Screen = InterpretSession(Session);
     EXPECT_EQ(Run.Screen.Faults, std::vector<std::string>{});
     return Run;
 }
