@@ -106,12 +106,9 @@ void InstallStopHandlers() {
     SetHandler(SIGCONT, OnContinueSignal);
 }
 
+// A resize waits for the next console call: a write that blocks goes on meanwhile.
 void InstallResizeHandler() {
-    struct sigaction Action {};
-    Action.sa_handler = OnResizeSignal;
-    Action.sa_flags = SA_RESTART;
-    sigemptyset(&Action.sa_mask);
-    sigaction(SIGWINCH, &Action, nullptr);
+    SetHandler(SIGWINCH, OnResizeSignal, Interrupted::Restart);
 }
 
 int RecordedEndingSignal() {
@@ -141,13 +138,9 @@ bool TakeRecordedResize() {
 
 bool StopByDefault(int Signal) {
     ContinueRecorded = 0;
-    struct sigaction Before {};
-    if (sigaction(Signal, nullptr, &Before) != 0 || Before.sa_handler == SIG_IGN)
+    if (SignalIgnored(Signal))
         return false;
-    SetHandler(Signal, SIG_DFL);
-    Unblock(Signal);
-    raise(Signal);
-    sigaction(Signal, &Before, nullptr);
+    RaiseWithDefaultAction(Signal);
     return TakeRecordedContinue();
 }
 

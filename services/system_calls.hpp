@@ -29,9 +29,14 @@ template <typename Call> auto RetryInterrupted(Call Attempt) -> decltype(Attempt
 }
 
 // The one way that the program sets what a signal does: Handler (or SIG_IGN, SIG_DFL), no
-// other signal blocked while it runs, and no restart of the calls that it interrupts, so that
-// a blocked call gives way to it. Safe in a signal handler.
-void SetHandler(int Signal, void (*Handler)(int));
+// other signal blocked while it runs. A call that it interrupts gives way to it (fails with
+// EINTR), unless Calls is Restart: a signal whose news can wait for the next call, such as a
+// resize, then lets a blocked call go on. Safe in a signal handler.
+enum class Interrupted { GiveWay, Restart };
+void SetHandler(int Signal, void (*Handler)(int), Interrupted Calls = Interrupted::GiveWay);
+// Raises Signal, unblocked, with its default action, and afterwards sets back what it did
+// before: the process stops here, say, and goes on from here.
+void RaiseWithDefaultAction(int Signal);
 // Whether Signal is ignored now.
 bool SignalIgnored(int Signal);
 
