@@ -122,12 +122,29 @@ int RowsHeld(const TerminalView& Shown) {
     return (Held + Shown.Fold - 1) / Shown.Fold * Shown.Fold;
 }
 
+// Rows 1 to Bottom scroll up Count times inside a scroll region of their own, which leaves the
+// rows below them as they stand; setting and resetting the region moves the cursor, so the next
+// move goes by row and column.
+void ScrollRegionOfRows(TerminalView& Shown, OutputBlock& Block, int Bottom, int Count) {
+    if (Count <= 0)
+        return;
+    EmitBytes(Block, "\x1b[1;");
+    EmitDecimal(Block, Bottom);
+    EmitByte(Block, 'r');
+    EmitPosition(Block, Bottom, 1);
+    for (int Scroll = 0; Scroll < Count; ++Scroll)
+        EmitByte(Block, '\n');
+    EmitBytes(Block, "\x1b[r");
+    Shown.Row = 0;
+    Shown.Column = 0;
+    Shown.RegionUsed = true;
+}
+
 // The window scrolls on the terminal inside a scroll region of its own rows, which leaves the
 // screen's last row as it stands; what scrolls off the region's top, the screen's top row,
 // goes to the terminal's scrollback. A window row scrolls Fold terminal rows. A clear scrolls
 // the rows that the terminal shows then, down to the last that shows anything, so that the
-// screen shows them cleared and the scrollback keeps them. The region is set for the scrolls
-// alone, and setting or resetting it moves the cursor, so the next move goes by row and column.
+// screen shows them cleared and the scrollback keeps them.
 void SendScrolls(ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block) {
     if (Window.PendingScrolls == 0 && !Window.PendingClear)
         return;
@@ -141,18 +158,7 @@ void SendScrolls(ConsoleWindow& Window, TerminalView& Shown, OutputBlock& Block)
         Count += Held;
         Window.PendingClear = false;
     }
-    if (Count == 0)
-        return;
-    EmitBytes(Block, "\x1b[1;");
-    EmitDecimal(Block, Shown.LastRow);
-    EmitByte(Block, 'r');
-    EmitPosition(Block, Shown.LastRow, 1);
-    for (int Scroll = 0; Scroll < Count; ++Scroll)
-        EmitByte(Block, '\n');
-    EmitBytes(Block, "\x1b[r");
-    Shown.Row = 0;
-    Shown.Column = 0;
-    Shown.RegionUsed = true;
+    ScrollRegionOfRows(Shown, Block, Shown.LastRow, Count);
 }
 
 void SendGlyph(TerminalView& Shown, OutputBlock& Block, int Row, int Column, Cell Code) {
@@ -273,19 +279,7 @@ void ScrollWholeScreen(TerminalView& Shown, OutputBlock& Block, int ScreenRows, 
 }
 
 void ScrollRowsAbove(TerminalView& Shown, OutputBlock& Block, int Row, int Count) {
-    if (Count <= 0)
-        return;
-    const int Bottom = std::max(Row - 1, 2);
-    EmitBytes(Block, "\x1b[1;");
-    EmitDecimal(Block, Bottom);
-    EmitByte(Block, 'r');
-    EmitPosition(Block, Bottom, 1);
-    for (int Scroll = 0; Scroll < Count; ++Scroll)
-        EmitByte(Block, '\n');
-    EmitBytes(Block, "\x1b[r");
-    Shown.Row = 0;
-    Shown.Column = 0;
-    Shown.RegionUsed = true;
+    ScrollRegionOfRows(Shown, Block, std::max(Row - 1, 2), Count);
 }
 
 } // namespace zank

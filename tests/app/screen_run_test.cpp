@@ -146,18 +146,21 @@ TEST(ScreenRun, TheSampleFileRunsToTheReport) {
     EXPECT_EQ(std::vector<std::string>(Rows.begin() + 7, Rows.end()), Joined(NoticeRows, {""}));
 }
 
+// A console on the session's terminal in which AbortRun stops the process.
+int AbortInAConsole() {
+    StartConsole();
+    int Status = -1;
+    try {
+        AbortRun("Out of memory", " in ZANK");
+    } catch (const ProcessEnd& End) {
+        Status = End.Status;
+    }
+    FlushConsole();
+    return Status;
+}
+
 TEST(ScreenRun, AnAbortOnATerminalWaitsForAKeyAndEndsWith255) {
-    PtySession Session([] {
-        StartConsole();
-        int Status = -1;
-        try {
-            AbortRun("Out of memory", " in ZANK");
-        } catch (const ProcessEnd& End) {
-            Status = End.Status;
-        }
-        FlushConsole();
-        return Status;
-    });
+    PtySession Session(AbortInAConsole);
     ASSERT_TRUE(Session.WaitForOutput("Hit any key to return to system"));
     ASSERT_TRUE(Session.WaitUntil([&] { return (Session.Mode().c_lflag & ICANON) == 0; }));
     // Keys typed during the brief pause are discarded; keep typing until one is taken.
@@ -184,19 +187,7 @@ TEST(ScreenRun, AnAbortsKeyWaitIgnoresALateAnswer) {
     PtyScreen Terminal;
     Terminal.AttributesDelayMs = 1000;
     Terminal.Attributes = XtermAttributes;
-    PtySession Session(
-        [] {
-            StartConsole();
-            int Status = -1;
-            try {
-                AbortRun("Out of memory", " in ZANK");
-            } catch (const ProcessEnd& End) {
-                Status = End.Status;
-            }
-            FlushConsole();
-            return Status;
-        },
-        Terminal);
+    PtySession Session(AbortInAConsole, Terminal);
     ASSERT_TRUE(Session.WaitForOutput("Hit any key to return to system"));
     Session.KeepAnsweringUntil(1500);
     siginfo_t Info{};
