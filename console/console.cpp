@@ -23,6 +23,7 @@
 #include "console/terminal_modes.hpp"
 #include "console/terminal_refresh.hpp"
 #include "console/window.hpp"
+#include "console/window_placement.hpp"
 #include "services/system_calls.hpp"
 
 namespace zank {
@@ -32,22 +33,6 @@ namespace {
 constexpr long long RefreshInterval = 20'000'000; // nanoseconds between two refreshes
 constexpr int CallsBetweenClockReads = 32;
 constexpr int FewestScreenRows = 3; // a window of two rows and the last row
-
-// The terminal's size, as the console last took it.
-struct ScreenSize {
-    int Rows = DefaultScreenRows;
-    int Columns = ScreenWidth;
-    bool operator==(const ScreenSize&) const = default;
-};
-
-// How the window lies on the terminal: Rows rows of Width columns, each on Fold rows of the
-// terminal, of which it takes TerminalWidth columns. No row at all where too few rows are left.
-struct WindowShape {
-    int Rows = DefaultScreenRows - 1;
-    int Width = ScreenWidth;
-    int Fold = 1;
-    int TerminalWidth = ScreenWidth;
-};
 
 struct ConsoleState {
     OutputMode Output = OutputMode::Stream;
@@ -117,50 +102,12 @@ ScreenSize SizeOf(const winsize& Size) {
     return Screen;
 }
 
-// A terminal of fewer than 80 columns gets rows as wide as itself, so that they break where it
-// breaks them, down to the width that the program's rows need. A narrower one takes each row of
-// 80 columns on as many of its rows as it needs, below one another.
-WindowShape ShapeWithCursorSequences(const ScreenSize& Size) {
-    if (Size.Columns >= Console.NarrowestWindow) {
-        const int Width = std::min(Size.Columns, ScreenWidth);
-        return {Size.Rows - 1, Width, 1, Width};
-    }
-    const int Fold = (ScreenWidth + Size.Columns - 1) / Size.Columns;
-    return {(Size.Rows - 1) / Fold, ScreenWidth, Fold, Size.Columns};
-}
-
-// A terminal without cursor sequences breaks the longer rows itself.
-WindowShape PlainShape(const ScreenSize& Size) {
-    const int Width = Size.Columns >= Console.NarrowestWindow && Size.Columns < ScreenWidth
-                          ? Size.Columns
-                          : ScreenWidth;
-    return {Size.Rows - 1, Width, 1, Width};
-}
-
 // The plain refresh serves a terminal too small for one window row above its last row.
 void TakeShape(const ScreenSize& Size) {
     Console.Size = Size;
-    const WindowShape Shape = ShapeWithCursorSequences(Size);
+    const WindowShape Shape = ShapeWithCursorSequences(Size, Console.NarrowestWindow);
     Console.Plain = Console.NamedPlain || (DrivesTerminal() && Shape.Rows < 1);
-    Console.Shape = Console.Plain ? PlainShape(Size) : Shape;
-}
-
-// Where the window goes on from when the terminal's cursor stands on its row Row, Rows of the
-// window's rows to be shown from there, the cursor's the last of them: the window row of the
-// first, whose terminal rows begin at Row or below, so that what stands above stays as it is.
-// Where the rows would not fit, the terminal's rows above Row scroll up Scrolls rows first: the
-// rows of the screen below the window's, when each window row takes more than one, among them.
-// Where the rows above Row are the window's own (its last row's are just above), the window
-// scrolls itself: the row after its last is the one given.
-int PlaceWindowFrom(int Row, int Rows, int& Scrolls) {
-    const WindowShape& Shape = Console.Shape;
-    const int Below = (Row + Shape.Fold - 2) / Shape.Fold + 1;
-    Scrolls = 0;
-    if (Row - 1 == Shape.Rows * Shape.Fold)
-        return Below;
-    const int First = std::max(std::min(Below, Shape.Rows - Rows + 1), 1);
-    Scrolls = std::max(Row - 1 - (First - 1) * Shape.Fold, 0);
-    return First;
+    Console.Shape = Console.Plain ? PlainShape(Size, Console.NarrowestWindow) : Shape;
 }
 
 // A terminal that knows no cursor sequences says so by its name.
@@ -279,7 +226,8 @@ void TakeTerminalAgain() {
     FindTerminalCursor(Row, Column);
     const bool KeepWrittenRows = !Console.DrawnSinceTaken;
     int Scrolls = 0;
-    const int First = PlaceWindowFrom(Row, RowsToKeep(Console.Window, KeepWrittenRows), Scrolls);
+    const int First =
+        PlaceWindowFrom(Console.Shape, Row, RowsToKeep(Console.Window, KeepWrittenRows), Scrolls);
     const int Kept = MoveWindowTo(Console.Window, First, KeepWrittenRows);
     StartViewAgain(Row, Column);
     Console.ShownPlain.Line = Console.Window.Row - Kept + 1; // the plain terminal's fresh line
@@ -301,18 +249,8 @@ void ResizePlainWindow(const ScreenSize& Size) {
     ReshapePlainView(Console.ShownPlain, Console.Window, Shift);
 }
 
-// Where the terminal's cursor stands as the view last placed it: on the window row that is
-// row Row now (below 1 where that row has left the window since), on the Segment-th of the
-// terminal rows that it takes, at Column of the terminal's Width. The window may have gone on
-// since: the rows from Row down are those that the terminal may not show as they are.
-struct ShownCursor {
-    int Row = 1;
-    int Segment = 0;
-    int Column = 1;
-    int Width = ScreenWidth;
-    int TerminalRow = 1;
-};
-
+// Where the terminal's cursor stands as the view last placed it. The window may have gone on
+// since: the rows from its row down are those that the terminal may not show as they are.
 ShownCursor CursorAsShown() {
     const ConsoleWindow& Window = Console.Window;
     const TerminalView& Shown = Console.Shown;
@@ -328,34 +266,6 @@ ShownCursor CursorAsShown() {
             Console.Plain ? Console.Size.Rows : (Window.Row - 1) * Shape.Fold + Segment + 1};
 }
 
-// The terminal rows that cells From to To of a window row take on a terminal that breaks its
-// rows at Columns: as many as their text needs, one at least.
-int RowsForText(const WindowRow& Cells, int From, int To, int Columns) {
-    int Length = 0;
-    for (int Column = From; Column <= std::min(To, ScreenWidth); ++Column)
-        if (Cells[Column - 1] != BlankCell && Cells[Column - 1] != 0 &&
-            Cells[Column - 1] != ForeignCell)
-            Length = Column - From + 1;
-    return std::max(1, (Length + Columns - 1) / Columns);
-}
-
-// The terminal row on which the window row of the cursor as shown begins, now that the
-// terminal has Columns columns and its cursor on Row and Column. A terminal that breaks its
-// rows again at its new width (tmux and most emulators) shows each of the rows that the window
-// row took on as many rows as its text needs, its cursor at the same place of the text; one
-// that cuts its rows (xterm) shows each on one row, its cursor in the last column where it
-// stood further right. That tells the two apart; elsewhere the rows are taken to be broken
-// again.
-int ShownRowStart(const ShownCursor& Cursor, int Row, int Column, int Columns) {
-    const bool Cut = Cursor.Column > Columns && Column == Columns && Cursor.Column % Columns != 0;
-    int Above = Cut ? Cursor.Segment : (Cursor.Column - 1) / Columns;
-    if (!Cut && Cursor.Row >= 1)
-        for (int Each = 0; Each < Cursor.Segment; ++Each)
-            Above += RowsForText(Console.Window.Rows[Cursor.Row - 1], Each * Cursor.Width + 1,
-                                 (Each + 1) * Cursor.Width, Columns);
-    return std::max(Row - Above, 1);
-}
-
 // The window goes on from the terminal row where the terminal now shows the row of its cursor
 // as last placed, asked of a terminal that answers, or else near where it stood: a terminal
 // keeps its cursor's row in view as it resizes, moving what is above into the scrollback or
@@ -369,17 +279,15 @@ void DrawWhereTheCursorStands(const ShownCursor& Cursor) {
     int Column = 1;
     int Start = Row;
     LookForAnswers(Console.Keys); // the answers to the last question, which come first
+    const WindowRow& Cells = Console.Window.Rows[std::max(Cursor.Row, 1) - 1];
     if (!Console.Silent && FindTerminalCursor(Row, Column))
-        Start = ShownRowStart(Cursor, Row, Column, Console.Size.Columns);
-    const WindowShape& Shape = Console.Shape;
-    const int Aligned = Start - (Start - 1) % Shape.Fold;
+        Start = ShownRowStart(Cursor, Cells, Row, Column, Console.Size.Columns);
     const int Below = Console.Window.Row - Cursor.Row; // window rows from that row to the cursor's
-    const int Over = std::max(Aligned + (Below + 1) * Shape.Fold - 1 - Shape.Rows * Shape.Fold, 0);
-    const int Lifted = (Over + Shape.Fold - 1) / Shape.Fold * Shape.Fold;
-    const int CursorRow = std::min((Aligned - Lifted - 1) / Shape.Fold + 1 + Below, Shape.Rows);
-    ReshapeWindow(Console.Window, Shape.Rows, Shape.Width, CursorRow, std::max(Cursor.Row, 1));
+    const ResizedPlace Place = PlaceResizedWindow(Console.Shape, Start, Below);
+    ReshapeWindow(Console.Window, Console.Shape.Rows, Console.Shape.Width, Place.CursorRow,
+                  std::max(Cursor.Row, 1));
     StartViewAgain(0, 0);
-    ScrollWholeScreen(Console.Shown, Console.Block, Console.Size.Rows, Start - Aligned + Lifted);
+    ScrollWholeScreen(Console.Shown, Console.Block, Console.Size.Rows, Place.Scrolls);
     SendOwed();
 }
 
@@ -770,7 +678,7 @@ void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputF
     TakeShape(SizeOf(DrivesTerminal() ? TerminalSize(OutputFd) : winsize{}));
     const ScreenPlace Cursor = WhereTheCursorStands();
     int Scrolls = 0;
-    const int First = PlaceWindowFrom(Cursor.Row, 1, Scrolls);
+    const int First = PlaceWindowFrom(Console.Shape, Cursor.Row, 1, Scrolls);
     StartWindow(Console.Window, Console.Shape.Rows + 1, First, Cursor.Column, Console.Shape.Width);
     if (DrivesTerminal())
         Console.Window.BeforeScroll = SendRowsBeforeScroll;
