@@ -6,9 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +14,7 @@
 
 #include "support/console_texts.hpp"
 #include "support/output_blocks.hpp"
+#include "support/piped_run.hpp"
 #include "support/process.hpp"
 
 namespace zank::testing {
@@ -310,79 +309,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(Cases),
                              return std::string(Info.param.Name);
                          });
 
-// A run of the real binary whose console is a pipe that the test reads only when it chooses:
-// until then the run waits on its console once the pipe is full.
-struct PipedRun {
-    pid_t Child = -1;
-    int Reading = -1;
-    std::string Console;
-
-    PipedRun(const std::vector<std::string>& Arguments, const std::string& Directory) {
-        int Pipe[2];
-        if (pipe2(Pipe, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        Child = fork();
-        if (Child == 0)
-            StartChild({ZankCommand(Arguments), Directory}, Pipe[1]);
-        close(Pipe[1]);
-        Reading = Pipe[0];
-    }
-    ~PipedRun() {
-        if (Child > 0) {
-            kill(-Child, SIGKILL);
-            waitpid(Child, nullptr, 0);
-        }
-        close(Reading);
-    }
-    PipedRun(const PipedRun&) = delete;
-    PipedRun& operator=(const PipedRun&) = delete;
-
-    // Reads the console until it shows Text; false when it ends first or is silent for
-    // HangSeconds.
-    bool ReadUntil(const std::string& Text) {
-        while (Console.find(Text) == std::string::npos)
-            if (!ReadSome())
-                return false;
-        return true;
-    }
-    // Reads the console to its end and gives the exit status.
-    int Finish() {
-        while (ReadSome()) {
-        }
-        int WaitStatus = 0;
-        waitpid(Child, &WaitStatus, 0);
-        Child = -1;
-        return StatusOf(WaitStatus);
-    }
-
-  private:
-    bool ReadSome() {
-        pollfd Waiting{Reading, POLLIN, 0};
-        if (poll(&Waiting, 1, HangSeconds * 1000) <= 0)
-            return false;
-        char Block[65536];
-        const ssize_t Got = read(Reading, Block, sizeof Block);
-        if (Got <= 0)
-            return false;
-        Console.append(Block, static_cast<std::size_t>(Got));
-        return true;
-    }
-};
-
 // Two runs started on one output file, the second while the first writes it: the second is
 // refused before it could empty the file, and the first writes it whole.
 TEST(OutputFile, OneThatAnotherRunWritesIsRefusedUntilThatRunEnds) {
     TempDir Dir;
     const std::string Tag = CrLfLines(NumberedLines(LineCap));
     WriteFile(Dir / "tags.txt", Tag);
-    PipedRun First({"tags.txt", "out.txt"}, Dir.Path);
+    PipedRun First({ZankCommand({"tags.txt", "out.txt"}), Dir.Path});
     // The reading row follows the opening of both files; the counts after it, far more than a
     // pipe holds, keep the first run in its first pass, its output file open, until it is read.
     ASSERT_TRUE(First.ReadUntil("Reading TAGS.TXT line:")) << First.Console;
     const Outcome Second = RunZank({"tags.txt", "out.txt"}, Dir.Path);
     EXPECT_EQ(Second.Status, 1) << Second.Output;
     EXPECT_NE(Second.Output.find("\r\nFile already open\r\n"), std::string::npos) << Second.Output;
-    EXPECT_EQ(First.Finish(), 0);
+    EXPECT_EQ(First.Finish().Status, 0);
     EXPECT_TRUE(RecordsIn(ReadFile(Dir / "out.txt")) == RecordsIn(Records(NumberedLines(LineCap))))
         << "the output is not the first run's lines, once each";
     EXPECT_EQ(ReadFile(Dir / "tags.txt"), Tag);
@@ -408,11 +348,11 @@ TEST(OutputFile, AnInterruptLeavesItInWholeBlocks) {
     WriteFile(Dir / "tags.txt", CrLfLines(NumberedLines(LineCap)));
     ASSERT_EQ(RunZank({"tags.txt", "whole.txt"}, Dir.Path).Status, 0);
     const std::string Whole = ReadFile(Dir / "whole.txt");
-    PipedRun Held({"tags.txt", "out.txt"}, Dir.Path);
+    PipedRun Held({ZankCommand({"tags.txt", "out.txt"}), Dir.Path});
     ASSERT_TRUE(Held.ReadUntil("Now processing:")) << Held.Console;
     AwaitSteadySize(Dir / "out.txt");
     kill(Held.Child, SIGINT);
-    EXPECT_EQ(Held.Finish(), 128 + SIGINT);
+    EXPECT_EQ(Held.Finish().Status, 128 + SIGINT);
     const std::string Output = ReadFile(Dir / "out.txt");
     ASSERT_GT(Output.size(), 0u) << "the run was held before its first block";
     ASSERT_LT(Output.size(), Whole.size()) << "the run was not held";

@@ -86,8 +86,7 @@ TEST(CursorCodeRun, APlainTerminalGetsEveryRowThatTheScreenEndsWith) {
         PlainTranscript Transcript;
         Transcript.Take(FinishRun(OnPlain).Outcome.Output);
         EXPECT_EQ(Transcript.Faults, std::vector<std::string>{});
-        std::vector<std::string> Lines = Transcript.Trimmed();
-        std::transform(Lines.begin(), Lines.end(), Lines.begin(), MaskTime);
+        const std::vector<std::string> Lines = Transcript.Shown();
         EXPECT_TRUE(InOrderWithin(Expected, Lines))
             << "on the screen:\n"
             << Listed(Expected) << "on the plain terminal:\n"

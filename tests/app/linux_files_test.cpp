@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/piped_run.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
+#include "support/pty_checks.hpp"
 
 namespace zank::testing {
 namespace {
@@ -388,8 +389,9 @@ TEST(ConsoleTerminal, IsRefusedAsTheOutputFile) {
             const char* const Terminal = ttyname(STDOUT_FILENO);
             ExecZank({"tags.txt", Output.empty() ? std::string(Terminal ? Terminal : "") : Output});
         });
-        const PtyOutcome Result = Session.Finish();
         const std::string Shown = Output.empty() ? "its own name" : Output;
+        SCOPED_TRACE(Shown);
+        const PtyOutcome Result = FinishRun(Session, {.Status = 1}).Outcome;
         EXPECT_EQ(Result.Status, 1) << Shown << "\n" << Result.Output;
         EXPECT_NE(Result.Output.find("File already open"), std::string::npos) << Shown;
         EXPECT_EQ(Result.Output.find("ebras cross"), std::string::npos)
@@ -398,55 +400,22 @@ TEST(ConsoleTerminal, IsRefusedAsTheOutputFile) {
     }
 }
 
-// Whether Child ends within Milliseconds; its wait status then in WaitStatus.
-bool EndsWithin(pid_t Child, int Milliseconds, int& WaitStatus) {
-    for (int Waited = 0;; Waited += 10) {
-        if (waitpid(Child, &WaitStatus, WNOHANG) == Child)
-            return true;
-        if (Waited >= Milliseconds)
-            return false;
-        usleep(10 * 1000);
-    }
-}
-
 // A FIFO's opening waits for its writer, as cat's does, and an interrupt ends that wait.
 TEST(FifoAsTagFile, AnInterruptEndsTheWaitForItsWriter) {
     TempDir Dir;
     ASSERT_EQ(mkfifo((Dir / "tags.fifo").c_str(), 0600), 0);
-    int Pipe[2];
-    ASSERT_EQ(pipe2(Pipe, O_CLOEXEC), 0);
-    const pid_t Child = fork();
-    if (Child == 0) {
-        StartChild({ZankCommand({"tags.fifo", "out.txt"}), Dir.Path, "/dev/null",
-                    [] { signal(SIGINT, SIG_DFL); }},
-                   Pipe[1]);
-    }
-    close(Pipe[1]);
-    // The banner is out before the files are opened.
-    std::string Console;
-    while (Console.find("Freeware.") == std::string::npos) {
-        pollfd Readable{Pipe[0], POLLIN, 0};
-        char Bytes[4096];
-        const ssize_t Got =
-            poll(&Readable, 1, HangSeconds * 1000) > 0 ? read(Pipe[0], Bytes, sizeof Bytes) : 0;
-        if (Got <= 0)
-            break;
-        Console.append(Bytes, static_cast<std::size_t>(Got));
-    }
-    usleep(300 * 1000); // into the opening's wait
-    int WaitStatus = 0;
-    const bool EndedAlready = EndsWithin(Child, 0, WaitStatus);
+    PipedRun Run({ZankCommand({"tags.fifo", "out.txt"}), Dir.Path, "/dev/null",
+                  [] { signal(SIGINT, SIG_DFL); }});
+    Run.ReadUntil("Freeware."); // the banner is out before the files are opened
+    usleep(300 * 1000);         // into the opening's wait
+    int Status = 0;
+    const bool EndedAlready = Run.EndsWithin(0, Status);
     if (!EndedAlready)
-        kill(Child, SIGINT);
-    const bool Ended = EndedAlready || EndsWithin(Child, 5000, WaitStatus);
-    if (!Ended) {
-        kill(Child, SIGKILL);
-        waitpid(Child, &WaitStatus, 0);
-    }
-    close(Pipe[0]);
-    EXPECT_FALSE(EndedAlready) << "the run did not wait for the FIFO's writer:\n" << Console;
+        kill(Run.Child, SIGINT);
+    const bool Ended = EndedAlready || Run.EndsWithin(5000, Status);
+    EXPECT_FALSE(EndedAlready) << "the run did not wait for the FIFO's writer:\n" << Run.Console;
     EXPECT_TRUE(Ended) << "the interrupt did not end the wait";
-    EXPECT_EQ(StatusOf(WaitStatus), 128 + SIGINT);
+    EXPECT_EQ(Status, 128 + SIGINT);
 }
 
 } // namespace

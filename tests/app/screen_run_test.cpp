@@ -329,42 +329,29 @@ TEST(OnAnEmulator, ASortRunKeepsEveryRowTheScreensLastRowAndTheScrollback) {
     }
 }
 
-TEST(OnAnEmulator, TagLinesWithCursorCodesLeaveTheReportInView) {
+// Tag lines that move the cursor about, and a form feed, which clears the window as the status
+// row shows its line: the report stays in view, nothing of the terminal's old rows is left on
+// the screen, and the form feed first scrolls the rows that the window held into the
+// scrollback, so that the rows from before the run and the banner stay there, once each and in
+// order.
+TEST(OnAnEmulator, TagLinesThatMoveTheCursorOrClearTheWindowKeepTheReportAndTheScrollback) {
     REQUIRE_PYTE();
     TempDir Dir;
     WriteFile(Dir / "codes.txt", CursorCodeTags());
-    for (const Placement& Place : Placements) {
-        const std::string Case = Name(Place);
-        SCOPED_TRACE(Case);
-        const EmulatedRun Run =
-            RunOnScreen({"codes.txt", "out.txt"}, Dir.Path, {Place.Rows, Place.StartRow});
-        EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(Place.Rows)) << Case;
-        ExpectReportVisible(Run.Screen, Place.Rows, Case);
-        // The form feed cleared the rows above: nothing of the terminal's old rows is left.
-        for (const std::string& Row : Run.Screen.Rows)
-            EXPECT_EQ(Row.rfind("above ", 0), std::string::npos) << Case << ": " << Row;
-    }
-}
-
-// A form feed clears the window as the status row shows its line, but first scrolls the rows
-// that the window held into the scrollback: the screen shows the cleared window, and the rows
-// from before the run and the banner stay in the scrollback, once each and in order.
-TEST(OnAnEmulator, AFormFeedKeepsTheRowsThatItClearsInTheScrollback) {
-    REQUIRE_PYTE();
-    TempDir Dir;
     WriteFile(Dir / "ff.txt",
               CrLfLines({"Apple pie", "\fform feed at the start", "Zebra crossing"}));
-    for (const Placement& Place : Placements) {
-        const std::string Case = Name(Place);
-        SCOPED_TRACE(Case);
-        const EmulatedRun Run =
-            RunOnScreen({"ff.txt", "out.txt"}, Dir.Path, {Place.Rows, Place.StartRow});
-        EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(Place.Rows)) << Case;
-        ExpectReportVisible(Run.Screen, Place.Rows, Case);
-        for (const std::string& Row : Run.Screen.Rows)
-            EXPECT_EQ(Row.rfind("above ", 0), std::string::npos) << Case << ": " << Row;
-        EXPECT_EQ(RowsFromBefore(Run.Screen), RowsFromBeforeExpected(Place.StartRow)) << Case;
-    }
+    for (const char* TagFile : {"codes.txt", "ff.txt"})
+        for (const Placement& Place : Placements) {
+            const std::string Case = std::string(TagFile) + ", " + Name(Place);
+            SCOPED_TRACE(Case);
+            const EmulatedRun Run =
+                RunOnScreen({TagFile, "out.txt"}, Dir.Path, {Place.Rows, Place.StartRow});
+            EXPECT_EQ(Run.Screen.Rows.back(), LastRowText(Place.Rows)) << Case;
+            ExpectReportVisible(Run.Screen, Place.Rows, Case);
+            for (const std::string& Row : Run.Screen.Rows)
+                EXPECT_EQ(Row.rfind("above ", 0), std::string::npos) << Case << ": " << Row;
+            EXPECT_EQ(RowsFromBefore(Run.Screen), RowsFromBeforeExpected(Place.StartRow)) << Case;
+        }
 }
 
 TEST(OnAnEmulator, TheUsageScreenAndItsPromptOnTheWindowsLastRow) {
@@ -606,9 +593,7 @@ TEST_P(ResizedPane, KeepsTheRowsAroundTheCursorAndTheReportWhole) {
         PlainTranscript Lines;
         Lines.Take(Run.Outcome.Output);
         EXPECT_EQ(Lines.Faults, std::vector<std::string>{});
-        std::vector<std::string> Trimmed = Lines.Trimmed();
-        for (std::string& Line : Trimmed)
-            Line = MaskTime(Line);
+        const std::vector<std::string> Trimmed = Lines.Shown();
         ASSERT_GE(Trimmed.size(), Ending.size() + 1);
         std::vector<std::string> Last(Trimmed.end() - Ending.size() - 1, Trimmed.end());
         Last[0] = Last[0].substr(0, Before.size());
@@ -654,9 +639,7 @@ TEST(NarrowPane, TooSmallForARowGetsLinesAlone) {
     PlainTranscript Lines;
     Lines.Take(Run.Outcome.Output);
     EXPECT_EQ(Lines.Faults, std::vector<std::string>{});
-    std::vector<std::string> Trimmed = Lines.Trimmed();
-    for (std::string& Line : Trimmed)
-        Line = MaskTime(Line);
+    const std::vector<std::string> Trimmed = Lines.Shown();
     const std::vector<std::string> Ending = Joined({"", MaskedReportRow}, Joined(NoticeRows, {""}));
     ASSERT_GE(Trimmed.size(), Ending.size());
     EXPECT_EQ(std::vector<std::string>(Trimmed.end() - Ending.size(), Trimmed.end()), Ending);

@@ -142,7 +142,7 @@ TEST(PlainRefresh, TheTerminalEndsWithEveryRowOfTheWindowInOrder) {
             }
             Screen.Refresh();
             ASSERT_EQ(Screen.Terminal.Faults, std::vector<std::string>{});
-            const std::vector<std::string> Lines = Screen.Terminal.Trimmed();
+            const std::vector<std::string> Lines = Screen.Terminal.Shown();
             ASSERT_TRUE(InOrderWithin(Screen.Owed(), Lines)) << "owed:\n"
                                                              << Listed(Screen.Owed()) << "sent:\n"
                                                              << Listed(Lines);
@@ -169,7 +169,7 @@ TEST(PlainRefresh, ARowWrittenAgainShorterLeavesNoTail) {
         Screen.MoveTo(Each.Column);
         Screen.Print(Each.Text);
         Screen.Refresh();
-        EXPECT_EQ(Screen.Terminal.Trimmed(), std::vector<std::string>{Each.Line})
+        EXPECT_EQ(Screen.Terminal.Shown(), std::vector<std::string>{Each.Line})
             << "written again on its line: " << Each.Line;
     }
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "support/console_texts.hpp"
+#include "support/piped_run.hpp"
 #include "support/process.hpp"
 #include "support/pty.hpp"
 #include "support/pty_checks.hpp"
@@ -430,27 +431,13 @@ TEST(RealBinary, ANonBlockingPipeThatIsReadLateGetsEveryByte) {
     testing::TempDir Directory;
     testing::WriteFile(Directory / "tags.txt", testing::CrLfLines(testing::NumberedLines(10000)));
     const std::string Whole = testing::RunZank({"tags.txt", "out.txt"}, Directory.Path).Output;
-    int Pipe[2];
-    ASSERT_EQ(pipe(Pipe), 0);
-    ASSERT_EQ(fcntl(Pipe[1], F_SETFL, fcntl(Pipe[1], F_GETFL) | O_NONBLOCK), 0);
-    const pid_t Child = fork();
-    if (Child == 0) {
-        const int Nothing = open("/dev/null", O_RDWR);
-        if (dup2(Nothing, 0) < 0 || dup2(Pipe[1], 1) < 0 || dup2(Nothing, 2) < 0 ||
-            chdir(Directory.Path.c_str()) != 0)
-            _exit(127);
-        testing::ExecZank({"tags.txt", "out.txt"});
-    }
-    close(Pipe[1]);
+    testing::PipedRun Late(
+        {testing::ZankCommand({"tags.txt", "out.txt"}), Directory.Path, "/dev/null",
+         [] { fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK); }});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::string Read;
-    char Block[65536];
-    for (ssize_t Count; (Count = read(Pipe[0], Block, sizeof Block)) > 0;)
-        Read.append(Block, static_cast<std::size_t>(Count));
-    close(Pipe[0]);
-    int Status = 0;
-    waitpid(Child, &Status, 0);
-    EXPECT_EQ(testing::StatusOf(Status), 0);
+    const testing::Outcome Result = Late.Finish();
+    const std::string& Read = Result.Output;
+    EXPECT_EQ(Result.Status, 0);
     EXPECT_GT(Whole.size(), 2u * 65536) << "more than the pipe holds";
     EXPECT_EQ(Read.size(), Whole.size());
     EXPECT_TRUE(testing::MaskTime(Read) == testing::MaskTime(Whole))

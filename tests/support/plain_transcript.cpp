@@ -1,5 +1,7 @@
 #include "support/plain_transcript.hpp"
 
+#include "support/console_texts.hpp"
+
 namespace zank::testing {
 
 void PlainTranscript::Take(const char* Bytes, std::size_t Length) {
@@ -11,7 +13,6 @@ void PlainTranscript::Take(const char* Bytes, std::size_t Length) {
             Lines.emplace_back();
             Column = 0;
         } else if (Byte == '\a') {
-            ++Bells;
         } else if (Byte >= ' ' && Byte < '\x7f') {
             std::string& Line = Lines.back();
             if (Line.size() <= Column)
@@ -24,10 +25,10 @@ void PlainTranscript::Take(const char* Bytes, std::size_t Length) {
     }
 }
 
-std::vector<std::string> PlainTranscript::Trimmed() const {
+std::vector<std::string> PlainTranscript::Shown() const {
     std::vector<std::string> Rows;
     for (std::string Line : Lines)
-        Rows.push_back(Line.erase(Line.find_last_not_of(' ') + 1));
+        Rows.push_back(MaskTime(Line.erase(Line.find_last_not_of(' ') + 1)));
     return Rows;
 }
 

@@ -10,17 +10,16 @@ namespace zank::testing {
 
 // Lines, of which CR goes back to the start of the last and LF begins a new one; it stands on
 // a fresh line at first. The glyphs are ASCII: any other byte is noted in Faults, as is an
-// escape sequence; a bell is counted.
+// escape sequence; a bell moves nothing.
 struct PlainTranscript {
     std::vector<std::string> Lines{""};
     std::size_t Column = 0;
-    int Bells = 0;
     std::vector<std::string> Faults;
 
     void Take(const char* Bytes, std::size_t Length);
     void Take(const std::string& Bytes) { Take(Bytes.data(), Bytes.size()); }
-    // Every line, its trailing blanks dropped.
-    std::vector<std::string> Trimmed() const;
+    // Every line, its trailing blanks dropped and the closing report's time masked.
+    std::vector<std::string> Shown() const;
 };
 
 // Whether every one of Wanted stands in Lines, in Wanted's order, other lines between them
