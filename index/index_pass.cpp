@@ -15,7 +15,6 @@ void IndexLine(RunTables& Tables, int CounterColumn, Text& Line) {
     MoveToColumn(CounterColumn);
     PrintNumber(Tables.LineCount);
     Tables.KeyTable[Tables.LineCount] = SortKeyOf(Line);
-    MakeRoomForLine(Tables, Tables.LineCount);
     ToFixed(Line, Tables.LineTable[Tables.LineCount]);
 }
 
@@ -36,7 +35,6 @@ void ReportMark() {
 
 void IndexTagFile(RunTables& Tables, TextView InputName) {
     Tables.LineCount = 0;
-    SizeLineTable(Tables, FileSizeOf(TagChannel));
     PrintText(Concat(Concat("Reading ", InputName), " line:"));
     const int CounterColumn = CursorColumn();
     Text Line; // its storage serves every line

@@ -20,7 +20,6 @@ struct FileChannel {
     int Handle = -1;
     FileIdentity Identity;
     bool Regular = false;
-    std::int64_t Size = -1;   // a regular file's size when it was opened; -1 for any other file
     std::vector<char> Buffer; // a block of the line reader for input, of the writer for output
     int PendingCount = 0;     // line output: bytes not yet given to the system
     int Count = 0;            // line input: bytes the buffer holds

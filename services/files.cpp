@@ -333,7 +333,6 @@ void OpenNamedFile(TextView Name, int Channel, FileMode Mode) {
     File.Handle = Handle;
     File.Identity = {Identity.st_dev, Identity.st_ino};
     File.Regular = S_ISREG(Identity.st_mode);
-    File.Size = File.Regular ? static_cast<std::int64_t>(Identity.st_size) : -1;
     File.MoreData = true;
     File.TruncationPending = Mode == FileMode::LineOutput;
 }
@@ -387,10 +386,6 @@ void WriteLine(int Channel, TextView Line) {
         AddBytes(File, Line);
         AddBytes(File, "\r\n");
     });
-}
-
-std::int64_t FileSizeOf(int Channel) {
-    return OpenChannel(Channel).Size;
 }
 
 void AbandonUnbegunOutput() {

@@ -37,8 +37,5 @@ bool AtEnd(int Channel);
 // left out. Padding is no text.
 bool TextAfterMark(int Channel);
 void WriteLine(int Channel, TextView Line);
-// The size of the channel's file when it was opened, when it is a regular file; -1 for a
-// pipe, a FIFO or a device, whose size is not known beforehand.
-std::int64_t FileSizeOf(int Channel);
 
 } // namespace zank

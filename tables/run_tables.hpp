@@ -53,7 +53,7 @@ template <typename Entry> using Table = std::vector<Entry, ZeroedStorage<Entry>>
 // The line table's first entries, in ordinary pages: a short tag file takes no more memory
 // than its lines need. The rest takes huge pages where the system allows, so that a long
 // file fills it without a page fault for every 4 KB.
-constexpr std::size_t SmallLines = 1024;
+constexpr std::size_t SmallLines = 1025; // entry 0, never used, and the first 1,024 lines
 
 // The line table's storage: pages of its own (ReservePages), every byte 0, the entries left
 // as those pages hold them.
@@ -75,34 +75,24 @@ template <typename Entry> struct PagedStorage : ZeroedStorage<Entry> {
     static constexpr std::size_t SmallBytes = SmallLines * sizeof(Entry);
 };
 
+template <typename Entry> using PagedTable = std::vector<Entry, PagedStorage<Entry>>;
+
 // What the indexing pass fills and the sorting phases work on in place, for the whole run.
 // Entry i of KeyTable and LineTable belongs to line i, from 1 to LineCount, until the key sort
 // orders KeyTable; LineOrder then names the line of each of its rows.
 struct RunTables {
     Table<SortKey> KeyTable;
     // The first 80 bytes of each line, blank-filled: the group pass takes its lines from here,
-    // so the tag file is read once. The first pass sizes it to the tag file.
-    std::vector<GroupLine, PagedStorage<GroupLine>> LineTable;
+    // so the tag file is read once.
+    PagedTable<GroupLine> LineTable;
     Table<std::int16_t> LineOrder;
     Table<GroupLine> GroupBuffer; // entry 0 is never stored into
     std::int16_t LineCount = 0;
 };
 
-// Creates the tables at their full size, every byte 0, but for LineTable, which the first
-// pass sizes to the tag file (SizeLineTable).
+// Creates the tables at their full size, every byte 0, before any file is opened: a lack of
+// memory fails before an output file is created. The line table takes memory only for the
+// pages that its lines are written to.
 void CreateTables(RunTables& Tables);
-// Sizes LineTable, every byte 0, for the lines that a tag file of FileBytes bytes can hold,
-// each line taking at least one byte: entries 0 to that many, up to LineCap. A file of
-// unknown size (FileBytes -1: a pipe, a FIFO, a device) gets them all.
-void SizeLineTable(RunTables& Tables, std::int64_t FileBytes);
-// A file that grew after it was opened holds more lines than its size said: LineTable then
-// takes all its entries.
-void GrowLineTable(RunTables& Tables);
-
-// Makes room in LineTable for line Line.
-inline void MakeRoomForLine(RunTables& Tables, int Line) {
-    if (static_cast<std::size_t>(Line) >= Tables.LineTable.size())
-        GrowLineTable(Tables);
-}
 
 } // namespace zank

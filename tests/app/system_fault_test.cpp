@@ -111,6 +111,28 @@ TEST(SystemFaultTest, FileSizeLimitIsAFullDisk) {
     }
 }
 
+// Memory that runs out at the start, under a limit of the address space: the tables are
+// created before the files are opened, so the run ends with "Out of memory" and creates no
+// output file. Under a limit this low a run that read its file could not sort it.
+TEST(SystemFaultTest, MemoryThatRunsOutFailsBeforeAnOutputFileIsCreated) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs far more address space than the limit";
+#endif
+    Scene Run(3000);
+    for (const rlim_t Kilobytes : {2500, 4000, 5500}) {
+        SCOPED_TRACE(std::to_string(Kilobytes) + " KB");
+        Launch Limited{ZankCommand({"tags.txt", "new.txt"}), Run.Dir.Path};
+        Limited.InChild = [Kilobytes] {
+            const rlimit Space{Kilobytes * 1024, Kilobytes * 1024};
+            setrlimit(RLIMIT_AS, &Space);
+        };
+        const Outcome Result = RunChild(Limited);
+        EXPECT_EQ(Result.Status, 1) << Result.Output;
+        ExpectMessageOnceThenReport(Result.Output, "Out of memory");
+        EXPECT_FALSE(FileExists(Run.Dir / "new.txt"));
+    }
+}
+
 // A file system that fills up: a tmpfs of four pages, mounted for the run alone in a mount
 // namespace of its own (which takes root). The output keeps the whole blocks that fitted, and
 // the failure is seen when the first block that does not fit is flushed, at the byte after it.
