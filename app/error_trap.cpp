@@ -127,6 +127,18 @@ void WaitForReturnKey() {
     PrintLine("");
 }
 
+// The message and its location, Cause's name and reason told on standard error beside it.
+[[noreturn]] void AbortTelling(TextView Message, TextView Location, const Failure& Cause) {
+    PrintLine("");
+    PrintText(Message);
+    PrintLine(Location);
+    TellFailure(Cause.Name, Cause.Reason, Message);
+    CloseEveryChannel();
+    if (ConsoleOutputMode() == OutputMode::Screen && ConsoleInputMode() == InputMode::Keyboard)
+        WaitForReturnKey();
+    throw ProcessEnd{255};
+}
+
 } // namespace
 
 Text ErrorText(int Code) {
@@ -142,10 +154,6 @@ Text AbortText(int Code) {
 
 void InstallErrorTrap(RunState& Run) {
     Run.Trap = TrapState{};
-}
-
-void ErrorTrap(RunState& Run, int Code) {
-    ErrorTrap(Run, Failure{static_cast<ErrorCode>(Code)});
 }
 
 void ErrorTrap(RunState& Run, const Failure& Taken) {
@@ -183,22 +191,11 @@ void RunUnderTrap(RunState& Run, const std::function<void()>& Steps) {
 }
 
 void AbortRun(TextView Message, TextView Location) {
-    AbortRun(Message, Location, Failure{0});
+    AbortTelling(Message, Location, Failure{0});
 }
 
 void AbortRun(const Failure& Cause, TextView Location) {
-    AbortRun(AbortText(Cause.Code), Location, Cause);
-}
-
-void AbortRun(TextView Message, TextView Location, const Failure& Cause) {
-    PrintLine("");
-    PrintText(Message);
-    PrintLine(Location);
-    TellFailure(Cause.Name, Cause.Reason, Message);
-    CloseEveryChannel();
-    if (ConsoleOutputMode() == OutputMode::Screen && ConsoleInputMode() == InputMode::Keyboard)
-        WaitForReturnKey();
-    throw ProcessEnd{255};
+    AbortTelling(AbortText(Cause.Code), Location, Cause);
 }
 
 } // namespace zank

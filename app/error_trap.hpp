@@ -8,13 +8,13 @@ namespace zank {
 
 // The message of an error code; "Unidentifed Error" for a code the table lacks.
 Text ErrorText(int Code);
-// From here on every failure goes to ErrorTrap; no failure is being handled.
+// Puts the trap in force: no failure is being handled and none has been taken yet. The
+// failures of the steps that RunUnderTrap runs go to ErrorTrap.
 void InstallErrorTrap(RunState& Run);
 // Takes a failure: a line end and the code's message, which standard error is told too when
 // it is apart from the console, with the file's name and the system's reason. A failure it
 // cannot take (already busy, or no code from 1 to 255) ends the process through AbortRun.
 void ErrorTrap(RunState& Run, const Failure& Taken);
-void ErrorTrap(RunState& Run, int Code);
 // Runs Steps under the trap, then the closing report; never returns. A failure in Steps
 // or in the closing report goes to the trap, and the closing report starts again.
 [[noreturn]] void RunUnderTrap(RunState& Run, const std::function<void()>& Steps);
@@ -25,7 +25,6 @@ void ErrorTrap(RunState& Run, int Code);
 [[noreturn]] void AbortRun(TextView Message, TextView Location);
 // For a failure that carries its code, its file's name and its reason: AbortText's message.
 [[noreturn]] void AbortRun(const Failure& Cause, TextView Location);
-[[noreturn]] void AbortRun(TextView Message, TextView Location, const Failure& Cause);
 // The message AbortRun shows for a numbered failure.
 Text AbortText(int Code);
 // Where AbortRun says that a failure came from: the driver, the error trap, the closing report.

@@ -256,7 +256,7 @@ void Flush(FileChannel& File) {
         return;
     if (TransferFault(Reason) == Fault::DiskFull)
         ReleaseAndRaise(File, Fault::DiskFull, Reason);
-    Raise(TransferFault(Reason), Reason);
+    RaiseTransferFault(Reason);
 }
 
 void AddBytes(FileChannel& File, TextView Bytes) {

@@ -17,8 +17,7 @@ constexpr std::uint32_t RandomModulus = 16777216; // 2 to the power 24
 // them, for what follows a key is longer than eight bytes in any line; only lines whose heads
 // are the same need the rest compared.
 std::uint64_t HeadOf(const GroupLine& Line) {
-    const std::size_t Start = BeginsWithPrefixMark(Line.View()) ? 9 : 5;
-    return InByteOrder(UpperCaseWord(LoadWord(Line.Bytes.data() + Start)));
+    return InByteOrder(UpperCaseWord(LoadWord(Line.Bytes.data() + RemainderStart(Line.View()))));
 }
 
 // The heads of the group's entries, index for index, exchanged with them.

@@ -10,9 +10,8 @@ namespace {
 
 constexpr std::size_t WordSize = sizeof(std::uint64_t);
 
-// What follows the key: from byte 10 behind a leading "... ", else from byte 6.
 TextView Remainder(TextView Line) {
-    const std::size_t Start = BeginsWithPrefixMark(Line) ? 9 : 5;
+    const std::size_t Start = RemainderStart(Line);
     return Line.size() > Start ? TextView(Line.data() + Start, Line.size() - Start) : TextView();
 }
 

@@ -223,7 +223,9 @@ TEST_F(TrapTest, FailuresTheTrapCannotTakeEndThroughAbortRun) {
     for (const Case& Each : Cases) {
         RunState Fresh;
         Fresh.Trap.Busy = Each.Busy;
-        EXPECT_EQ(EndStatusOf([&] { ErrorTrap(Fresh, Each.Code); }), 255) << Each.Code;
+        EXPECT_EQ(
+            EndStatusOf([&] { ErrorTrap(Fresh, Failure{static_cast<ErrorCode>(Each.Code)}); }), 255)
+            << Each.Code;
         EXPECT_EQ(testing::TakeStreamOutput(), Each.Console) << Each.Code;
     }
 }
