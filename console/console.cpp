@@ -130,9 +130,10 @@ bool SameTerminal(int OutputFd, int InputFd) {
     return Session >= 0 && Session == tcgetsid(InputFd);
 }
 
-// Where the terminal's cursor stands, asked of it when the keyboard is the terminal drawn on;
-// otherwise, or without an answer, on the screen's last row. False without an answer; a
-// terminal that was asked and never answered is marked silent.
+// Where the terminal's cursor stands, asked of it when the keyboard is the terminal drawn on: a
+// round trip, the answer awaited for at most half a second. Otherwise, in stream mode too, or
+// without an answer, on the screen's last row. False without an answer; a terminal that was
+// asked and never answered is marked silent.
 bool FindTerminalCursor(int& Row, int& Column) {
     Row = Console.Size.Rows;
     Column = 1;
@@ -148,11 +149,10 @@ bool FindTerminalCursor(int& Row, int& Column) {
     return true;
 }
 
-// The terminal drawn on in screen mode, or else the keyboard's.
+// Whether the terminal drawn on in screen mode is this process's; in stream mode no terminal is
+// the console's.
 bool ConsoleInForeground() {
-    if (DrivesTerminal())
-        return InForegroundOf(Console.Block.Fd);
-    return !TerminalAdopted() || InForeground();
+    return !DrivesTerminal() || InForegroundOf(Console.Block.Fd);
 }
 
 void StartView(int Row, int Column) {
@@ -503,7 +503,7 @@ void LineEnd() {
 
 Text TakeStreamKey() {
     char Byte;
-    return TakeStreamByte(Console.Keys, Byte) == StreamByte::Taken ? Text(1, Byte) : Text();
+    return TakeStreamByte(Console.Keys, Byte) ? Text(1, Byte) : Text();
 }
 
 // ---- Start ----
@@ -517,7 +517,6 @@ void ChooseBackends(OutputMode Output, InputMode Input, int OutputFd, int Narrow
     Console.StreamColumn = 1;
     Console.NarrowestWindow = NarrowestWindow;
     Console.NamedPlain = DrivesTerminal() && PlainTerminal();
-    Console.Plain = Console.NamedPlain;
     Console.Silent = false;
 }
 
@@ -530,20 +529,6 @@ void TakeKeyboard(int InputFd) {
                        SameTerminal(Console.Block.Fd, InputFd);
     AdoptTerminal(Drawn ? InputFd : -1);
     Console.Foreground = ConsoleInForeground();
-}
-
-struct ScreenPlace {
-    int Row = 0;
-    int Column = 1;
-};
-
-// On a terminal this is a round trip: the terminal is asked, and its answer awaited for at most
-// half a second. Without an answer, and in stream mode, the screen's last row.
-ScreenPlace WhereTheCursorStands() {
-    ScreenPlace Cursor{Console.Size.Rows, 1};
-    if (DrivesTerminal())
-        FindTerminalCursor(Cursor.Row, Cursor.Column);
-    return Cursor;
 }
 
 // ---- The process's way out ----
@@ -646,10 +631,6 @@ void DiscardWaitingKeys() {
     }
 }
 
-void StartConsole(ConsoleUse Use) {
-    StartConsole(Use, ScreenWidth);
-}
-
 // Ctrl-Z is the console's to carry out from the start on, the terminal's question included.
 void StartConsole(ConsoleUse Use, int NarrowestWindow) {
     InstallProcessHandlers();
@@ -665,10 +646,6 @@ void StartConsole(ConsoleUse Use, int NarrowestWindow) {
                        NarrowestWindow);
 }
 
-void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd) {
-    StartConsoleOn(Output, Input, OutputFd, InputFd, ScreenWidth);
-}
-
 void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd,
                     int NarrowestWindow) {
     ActOnRecordedSignals();
@@ -676,15 +653,17 @@ void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputF
     ChooseBackends(Output, Input, OutputFd, NarrowestWindow);
     TakeKeyboard(InputFd);
     TakeShape(SizeOf(DrivesTerminal() ? TerminalSize(OutputFd) : winsize{}));
-    const ScreenPlace Cursor = WhereTheCursorStands();
+    int Row = 0;
+    int Column = 0;
+    FindTerminalCursor(Row, Column);
     int Scrolls = 0;
-    const int First = PlaceWindowFrom(Console.Shape, Cursor.Row, 1, Scrolls);
-    StartWindow(Console.Window, Console.Shape.Rows + 1, First, Cursor.Column, Console.Shape.Width);
+    const int First = PlaceWindowFrom(Console.Shape, Row, 1, Scrolls);
+    StartWindow(Console.Window, Console.Shape.Rows + 1, First, Column, Console.Shape.Width);
     if (DrivesTerminal())
         Console.Window.BeforeScroll = SendRowsBeforeScroll;
-    StartView(Cursor.Row, Cursor.Column);
+    StartView(Row, Column);
     if (DrivesTerminal() && !Console.Plain && Scrolls > 0) {
-        ScrollRowsAbove(Console.Shown, Console.Block, Cursor.Row, Scrolls);
+        ScrollRowsAbove(Console.Shown, Console.Block, Row, Scrolls);
         Console.Window.Changed = true;
     }
     Console.LastRefresh = MonotonicNanoseconds();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/clock.hpp"
+#include "console/screen_rules.hpp"
 #include "services/text.hpp"
 
 namespace zank {
@@ -26,15 +27,14 @@ void DiscardWaitingKeys();
 // Start and end of the process. The modes are fixed here by isatty on standard output and
 // standard input; a console for output only never reads the keyboard, and only a console that
 // draws on the keyboard's terminal touches that terminal's mode. StartConsole also sets the
-// process-wide handlers: the ending and stopping signals, the two signals of a failing write (see
-// console/signals.hpp), and the way out at exit.
+// process-wide handlers: the ending signals, the two signals of a failing write (see
+// console/signals.hpp) and the way out at exit, and on a terminal Ctrl-Z, going on after a stop
+// and resizes.
 enum class ConsoleUse { Dialogue, OutputOnly };
-// Rows of 80 columns on every terminal.
-void StartConsole(ConsoleUse Use = ConsoleUse::Dialogue);
 // A terminal of NarrowestWindow to 79 columns gets a window as wide as itself, so that its rows
 // break where the terminal breaks them; NarrowestWindow is the last column that the program's
-// rows need.
-void StartConsole(ConsoleUse Use, int NarrowestWindow);
+// rows need. By default the rows are of 80 columns on every terminal.
+void StartConsole(ConsoleUse Use = ConsoleUse::Dialogue, int NarrowestWindow = ScreenWidth);
 // Everything the console owes reaches the terminal or the stream now: before a call that may
 // wait, such as opening a file that is a FIFO.
 void UpdateDisplay();
@@ -55,8 +55,7 @@ void WaitForKey();
 // The backends in the modes given, writing to OutputFd and reading from InputFd (a
 // pseudo-terminal, a file or a pipe). Sets no process-wide handler; rows of 80 columns on every
 // terminal, or of NarrowestWindow and more, as StartConsole.
-void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd);
 void StartConsoleOn(OutputMode Output, InputMode Input, int OutputFd, int InputFd,
-                    int NarrowestWindow);
+                    int NarrowestWindow = ScreenWidth);
 
 } // namespace zank

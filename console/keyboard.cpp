@@ -71,24 +71,25 @@ std::size_t UnfinishedFrom(const KeyInput& Keys) {
     return At;
 }
 
-void DropOwedAnswers(KeyInput& Keys) {
+// Gives where the unit that has not come whole begins, as UnfinishedFrom.
+std::size_t DropOwedAnswers(KeyInput& Keys) {
     std::size_t At = 0;
     while (At < Keys.Read.size()) {
         const TextView Rest = TextView(Keys.Read).substr(At);
         const std::size_t Length = UnitLength(Rest);
         if (Length == 0)
-            return;
+            return At;
         if (DropIfOwed(Keys, Rest.substr(0, Length)))
             Keys.Read.erase(At, Length);
         else
             At += Length;
     }
+    return At;
 }
 
 // An answer still on its way, byte by byte, keeps the answers awaited.
 void SortOut(KeyInput& Keys) {
-    DropOwedAnswers(Keys);
-    const std::size_t Unfinished = UnfinishedFrom(Keys);
+    const std::size_t Unfinished = DropOwedAnswers(Keys);
     if (Awaited(Keys) && Unfinished < Keys.Read.size() && Keys.Read[Unfinished] == Escape)
         Keys.AwaitedUntil = std::max(Keys.AwaitedUntil, DeadlineAfter(AnswersBoundMilliseconds));
 }
@@ -230,27 +231,27 @@ bool AwaitKey(KeyInput& Keys) {
     return true;
 }
 
-StreamByte TakeStreamByte(KeyInput& Keys, char& Byte) {
+bool TakeStreamByte(KeyInput& Keys, char& Byte) {
     if (Keys.Ended)
-        return StreamByte::Ended;
+        return false;
     if (Keys.Start == Keys.End) {
         pollfd Readable{Keys.Fd, POLLIN, 0};
         const int Ready = RetryInterrupted([&] { return poll(&Readable, 1, 0); });
         if (Ready == 0)
-            return StreamByte::NoneYet;
+            return false;
         const ssize_t Count =
             Ready < 0 || (Readable.revents & POLLNVAL) != 0 ? 0 : RetryInterrupted([&] {
                 return read(Keys.Fd, Keys.Block.data(), Keys.Block.size());
             });
         if (Count <= 0) {
             Keys.Ended = true; // a read that signals keep interrupting ends it too
-            return StreamByte::Ended;
+            return false;
         }
         Keys.Start = 0;
         Keys.End = static_cast<std::size_t>(Count);
     }
     Byte = Keys.Block[Keys.Start++];
-    return StreamByte::Taken;
+    return true;
 }
 
 bool AskCursorPosition(int OutputFd, KeyInput& Keys, int& Row, int& Column) {

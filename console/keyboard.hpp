@@ -53,10 +53,9 @@ Text TakeTerminalKey(KeyInput& Keys);
 // terminal has hung up or the wait was interrupted too often.
 bool AwaitKey(KeyInput& Keys);
 
-enum class StreamByte { Taken, NoneYet, Ended };
 // The next byte of a redirected standard input when one is there; the input is never waited for.
-// Once it has ended, it stays Ended.
-StreamByte TakeStreamByte(KeyInput& Keys, char& Byte);
+// False when none is there yet, or when the input has ended: Keys.Ended then says so, and stays.
+bool TakeStreamByte(KeyInput& Keys, char& Byte);
 
 // Asks the terminal on OutputFd where its cursor stands, and what it is: ESC [ 6 n ESC [ c.
 // Asked only in the foreground, in a mode of the console's own, and when nothing waits in the

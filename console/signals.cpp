@@ -78,13 +78,6 @@ void HandleUnlessIgnored(int Signal, void (*Handler)(int)) {
         SetHandler(Signal, Handler);
 }
 
-void Unblock(int Signal) {
-    sigset_t Only;
-    sigemptyset(&Only);
-    sigaddset(&Only, Signal);
-    sigprocmask(SIG_UNBLOCK, &Only, nullptr);
-}
-
 } // namespace
 
 void InstallEndingHandlers() {
@@ -145,9 +138,7 @@ bool StopByDefault(int Signal) {
 }
 
 void EndByDefault(int Signal) {
-    SetHandler(Signal, SIG_DFL);
-    Unblock(Signal);
-    raise(Signal);
+    RaiseWithDefaultAction(Signal);
     _exit(128 + Signal);
 }
 

@@ -9,8 +9,8 @@ namespace zank {
 // not one) every mode change does nothing.
 //
 // The mode is the console's only while it stands as the console last set it: once another
-// program has set another one (a pager that the output goes to, say), the console leaves the
-// terminal's mode alone, changing and restoring nothing, until it takes the terminal again
+// program has set another one (stty from another shell on that terminal, say), the console leaves
+// the terminal's mode alone, changing and restoring nothing, until it takes the terminal again
 // after a stop or on coming to the foreground.
 void AdoptTerminal(int Fd);
 // Whether a terminal was adopted, and whether this process is in its foreground: a process

@@ -797,8 +797,8 @@ TEST(WayOut, AnInterruptWhileTheAnswersAreAwaitedEndsTheRunByIt) {
     FinishRun(Session, {.Status = 128 + SIGINT, .TimeoutMs = 5000});
 }
 
-// Another program that sets the terminal's mode while the usage wait runs (a pager that the
-// output goes to, say) has the mode from then on: the program neither changes it again nor
+// Another program that sets the terminal's mode while the usage wait runs (stty from another
+// shell on that terminal, say) has the mode from then on: the program neither changes it again nor
 // restores its own at the end.
 TEST(WayOut, AModeThatAnotherProgramSetMeanwhileIsLeftAsItIs) {
     TempDir Dir;
