@@ -102,12 +102,24 @@ ScreenSize SizeOf(const winsize& Size) {
     return Screen;
 }
 
-// The plain refresh serves a terminal too small for one window row above its last row.
+// The plain refresh serves a terminal that knows no cursor sequences, and one too small for
+// one window row above its last row.
+bool PlainAt(const ScreenSize& Size) {
+    return Console.NamedPlain ||
+           (DrivesTerminal() && ShapeWithCursorSequences(Size, Console.NarrowestWindow).Rows < 1);
+}
+
 void TakeShape(const ScreenSize& Size) {
     Console.Size = Size;
-    const WindowShape Shape = ShapeWithCursorSequences(Size, Console.NarrowestWindow);
-    Console.Plain = Console.NamedPlain || (DrivesTerminal() && Shape.Rows < 1);
-    Console.Shape = Console.Plain ? PlainShape(Size, Console.NarrowestWindow) : Shape;
+    Console.Plain = PlainAt(Size);
+    Console.Shape = Console.Plain ? PlainShape(Size, Console.NarrowestWindow)
+                                  : ShapeWithCursorSequences(Size, Console.NarrowestWindow);
+}
+
+// The terminal's size now in Size; true when it is not the size that the console last took.
+bool TerminalResized(ScreenSize& Size) {
+    Size = SizeOf(TerminalSize(Console.Block.Fd));
+    return !(Size == Console.Size);
 }
 
 // A terminal that knows no cursor sequences says so by its name.
@@ -174,12 +186,11 @@ void StartViewAgain(int Row, int Column) {
 // The terminal's size now; the window takes it where it changed, its cursor's row as far down
 // as before where that fits. Nothing is drawn.
 void TakeNewSize() {
-    const ScreenSize Size = SizeOf(TerminalSize(Console.Block.Fd));
-    if (Size == Console.Size)
+    ScreenSize Size;
+    if (!TerminalResized(Size))
         return;
     TakeShape(Size);
-    ReshapeWindow(Console.Window, Console.Shape.Rows, Console.Shape.Width,
-                  std::min(Console.Window.Row, Console.Shape.Rows));
+    ReshapeKeepingCursorRow(Console.Window, Console.Shape.Rows, Console.Shape.Width);
 }
 
 void NoticeForeground();
@@ -238,14 +249,13 @@ void TakeTerminalAgain() {
 
 // ---- A resized terminal ----
 
-// A terminal without cursor sequences keeps its lines whatever its size: the rows kept by the
-// window are shown by the lines that showed them.
+// A terminal that gets the plain refresh before and after keeps its lines whatever its size:
+// the rows kept by the window are shown by the lines that showed them.
 void ResizePlainWindow(const ScreenSize& Size) {
     SendOwed();
     TakeShape(Size);
-    const int Row = std::min(Console.Window.Row, Console.Shape.Rows);
-    const int Shift = Console.Window.Row - Row;
-    ReshapeWindow(Console.Window, Console.Shape.Rows, Console.Shape.Width, Row);
+    const int Shift =
+        ReshapeKeepingCursorRow(Console.Window, Console.Shape.Rows, Console.Shape.Width);
     ReshapePlainView(Console.ShownPlain, Console.Window, Shift);
 }
 
@@ -291,11 +301,10 @@ void DrawWhereTheCursorStands(const ShownCursor& Cursor) {
     SendOwed();
 }
 
-// A terminal too small for a window row gets the plain refresh, the rows down to the cursor's
-// on lines of their own.
+// A terminal drawn on with cursor sequences that becomes too small for a window row gets the
+// plain refresh, the rows down to the cursor's on lines of their own.
 void DrawAsPlain() {
-    const int Row = std::min(Console.Window.Row, Console.Shape.Rows);
-    ReshapeWindow(Console.Window, Console.Shape.Rows, Console.Shape.Width, Row);
+    ReshapeKeepingCursorRow(Console.Window, Console.Shape.Rows, Console.Shape.Width);
     StartViewAgain(0, 0);
     Console.ShownPlain.Line = 0;
     SendOwed();
@@ -306,10 +315,10 @@ void DrawAsPlain() {
 void FollowResize() {
     if (!DrivesTerminal() || !ConsoleInForeground())
         return;
-    const ScreenSize Size = SizeOf(TerminalSize(Console.Block.Fd));
-    if (Size == Console.Size)
+    ScreenSize Size;
+    if (!TerminalResized(Size))
         return;
-    if (Console.NamedPlain) {
+    if (Console.Plain && PlainAt(Size)) {
         ResizePlainWindow(Size);
         return;
     }

@@ -6,21 +6,8 @@ namespace zank {
 
 namespace {
 
-// What the terminal shows for a cell: code 0 and the cells never written are blanks.
-Cell Displayed(Cell Code) {
-    return Code == 0 || Code == ForeignCell ? BlankCell : Code;
-}
-
 bool NeverWritten(const WindowRow& Cells) {
     return Cells == ForeignRow;
-}
-
-// The columns of a row up to its last that shows more than a blank.
-int ShownLength(const WindowRow& Cells, int Width) {
-    int Length = Width;
-    while (Length > 0 && Displayed(Cells[Length - 1]) == BlankCell)
-        --Length;
-    return Length;
 }
 
 // Whether a line that was sent for a row still shows it; a row never written has no line.
@@ -31,7 +18,7 @@ bool LineShows(const WindowRow& Sent, const WindowRow& Cells, int Width) {
         return false;
     return std::equal(
         Sent.begin(), Sent.begin() + Width, Cells.begin(),
-        [](Cell First, Cell Second) { return Displayed(First) == Displayed(Second); });
+        [](Cell First, Cell Second) { return ShownCell(First) == ShownCell(Second); });
 }
 
 WindowRow& SentRow(PlainView& Shown, int Row) {
@@ -54,11 +41,11 @@ int FirstChangedRow(const ConsoleWindow& Window, PlainView& Shown, int Last) {
 // The terminal's last line written again from its start; blanks cover what was longer before.
 void RewriteLine(const ConsoleWindow& Window, PlainView& Shown, OutputBlock& Block) {
     const WindowRow& Cells = Window.Rows[Shown.Line - 1];
-    const int Length = ShownLength(Cells, Window.Width);
+    const int Length = LastShownColumn(Cells, 1, Window.Width);
     if (Shown.Column > 0)
         EmitByte(Block, '\r');
     for (int Column = 0; Column < Length; ++Column)
-        EmitGlyph(Block, static_cast<unsigned char>(Displayed(Cells[Column])));
+        EmitGlyph(Block, static_cast<unsigned char>(ShownCell(Cells[Column])));
     for (int Column = Length; Column < Shown.Length; ++Column)
         EmitByte(Block, ' ');
     SentRow(Shown, Shown.Line) = Cells;

@@ -11,7 +11,8 @@ namespace zank {
 // and where its cursor stands. A terminal narrower than the window's rows takes each of them on
 // Fold rows of its own, Width cells of the row on each: window cell (r, c) stands on terminal
 // row (r - 1) * Fold + (c - 1) / Width + 1, column (c - 1) % Width + 1, and the cells of the
-// last of those rows past the window row's end are blank.
+// last of those rows past the window row's end are blank, or the terminal's own where the
+// row's last cell is.
 struct TerminalView {
     std::vector<WindowRow> Rows; // the terminal's rows 1 to LastRow, Width cells each
     int LastRow = DefaultScreenRows - 1;
@@ -25,7 +26,7 @@ struct TerminalView {
 // The view of a terminal whose cursor stands at Row and Column, nothing of it known, whose
 // rows are Width columns wide, Fold of them for each of the window's rows.
 void StartTerminalView(TerminalView& Shown, const ConsoleWindow& Window, int Row, int Column,
-                       int Width = ScreenWidth, int Fold = 1);
+                       int Width, int Fold);
 
 // Sends what changed in the window since the last refresh: its scrolls, the cells that
 // differ, the bell, and the cursor's place.

@@ -131,6 +131,20 @@ void ReshapeWindow(ConsoleWindow& Window, int LastRow, int Width, int CursorRow,
     Window.Changed = true;
 }
 
+int ReshapeKeepingCursorRow(ConsoleWindow& Window, int LastRow, int Width) {
+    const int Row = std::min(Window.Row, LastRow);
+    const int Shift = Window.Row - Row;
+    ReshapeWindow(Window, LastRow, Width, Row);
+    return Shift;
+}
+
+int LastShownColumn(const WindowRow& Cells, int From, int To) {
+    int Column = To;
+    while (Column >= From && ShownCell(Cells[Column - 1]) == BlankCell)
+        --Column;
+    return Column;
+}
+
 void PrintWindowText(ConsoleWindow& Window, TextView s) {
     if (s.empty())
         return;

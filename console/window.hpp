@@ -18,6 +18,10 @@ using Cell = std::uint16_t; // the width that CopyWidenedUnlessBelow stores
 constexpr Cell ForeignCell = 256;
 constexpr Cell BlankCell = ' ';
 using WindowRow = std::array<Cell, ScreenWidth>;
+// What the terminal shows for a cell: code 0 and the cells never written are blanks.
+constexpr Cell ShownCell(Cell Code) {
+    return Code == 0 || Code == ForeignCell ? BlankCell : Code;
+}
 // A row that the program has not written: all of it the terminal's.
 inline constexpr WindowRow ForeignRow = [] {
     WindowRow Row{};
@@ -25,8 +29,9 @@ inline constexpr WindowRow ForeignRow = [] {
     return Row;
 }();
 
-// The output window of the console: rows 1 to LastRow of the screen, the screen's last row
-// (LastRow + 1) left out; its rows and cursor, changed by every call at once.
+// The output window of the console: rows 1 to LastRow, each one row of the screen or, on a
+// narrow terminal, as many as the terminal view folds it over (TerminalView), the screen's last
+// row left out; its rows and cursor, changed by every call at once.
 struct ConsoleWindow {
     int Width = ScreenWidth; // a narrower terminal's: its rows break where the terminal's do
     int LastRow = DefaultScreenRows - 1;
@@ -49,9 +54,9 @@ inline int ColumnPastEnd(const ConsoleWindow& Window) {
     return Window.Width + 1;
 }
 
-// The window of a screen of ScreenRows rows that the program has not written yet, the cursor
-// where the terminal's stood; on the screen's last row the window first scrolls up one row and
-// the cursor goes to the window's last row. Its rows are Width columns wide.
+// The window of ScreenRows rows, its last the screen's, that the program has not written yet, the
+// cursor where the terminal's stood; on the screen's last row the window first scrolls up one row
+// and the cursor goes to the window's last row. Its rows are Width columns wide.
 void StartWindow(ConsoleWindow& Window, int ScreenRows, int StartRow, int StartColumn,
                  int Width = ScreenWidth);
 // The window goes on from row StartRow of the screen: the cursor's row goes there, with what it
@@ -75,6 +80,11 @@ int RowsToKeep(const ConsoleWindow& Window, bool KeepWrittenRows);
 // the program did not write are blank, so that nothing of the earlier layout stays there.
 void ReshapeWindow(ConsoleWindow& Window, int LastRow, int Width, int CursorRow,
                    int FirstDrawn = 0);
+// ReshapeWindow with the cursor's row as far down as before where that fits; the rows that
+// the window's rows moved up by.
+int ReshapeKeepingCursorRow(ConsoleWindow& Window, int LastRow, int Width);
+// The last of columns From to To of a row that shows more than a blank; From - 1 when none does.
+int LastShownColumn(const WindowRow& Cells, int From, int To);
 
 // A text at the cursor under the fit rule; its characters by the line-wrap rule.
 void PrintWindowText(ConsoleWindow& Window, TextView s);

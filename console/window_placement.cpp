@@ -17,9 +17,9 @@ WindowShape ShapeWithCursorSequences(const ScreenSize& Size, int NarrowestWindow
 }
 
 WindowShape PlainShape(const ScreenSize& Size, int NarrowestWindow) {
-    const int Width =
-        Size.Columns >= NarrowestWindow && Size.Columns < ScreenWidth ? Size.Columns : ScreenWidth;
-    return {Size.Rows - 1, Width, 1, Width};
+    if (Size.Columns >= NarrowestWindow)
+        return ShapeWithCursorSequences(Size, NarrowestWindow);
+    return {Size.Rows - 1, ScreenWidth, 1, ScreenWidth};
 }
 
 // The first window row is the one whose terminal rows begin at Row or below, so that what
@@ -38,11 +38,7 @@ int PlaceWindowFrom(const WindowShape& Shape, int Row, int Rows, int& Scrolls) {
 }
 
 int RowsForText(const WindowRow& Cells, int From, int To, int Columns) {
-    int Length = 0;
-    for (int Column = From; Column <= std::min(To, ScreenWidth); ++Column)
-        if (Cells[Column - 1] != BlankCell && Cells[Column - 1] != 0 &&
-            Cells[Column - 1] != ForeignCell)
-            Length = Column - From + 1;
+    const int Length = LastShownColumn(Cells, From, std::min(To, ScreenWidth)) - From + 1;
     return std::max(1, (Length + Columns - 1) / Columns);
 }
 

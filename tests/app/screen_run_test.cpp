@@ -645,6 +645,28 @@ TEST(NarrowPane, TooSmallForARowGetsLinesAlone) {
     EXPECT_EQ(std::vector<std::string>(Trimmed.end() - Ending.size(), Trimmed.end()), Ending);
 }
 
+// Resized to other sizes that are still too small for a row, such a pane keeps the lines that
+// it shows: nothing is sent again.
+TEST(NarrowPane, TooSmallForARowAndResizedSmallSendsNothingAgain) {
+    TempDir Dir;
+    PtyScreen Terminal;
+    Terminal.Rows = 3;
+    Terminal.Columns = 20;
+    Terminal.StartRow = 3;
+    PtySession Session(std::vector<std::string>{}, Dir.Path, "", Terminal);
+    ASSERT_TRUE(Session.WaitForOutput(Prompt));
+    ASSERT_TRUE(Session.WaitUntil([&] { return InKeyMode(Session); }));
+    for (const int Columns : {18, 16, 14}) {
+        AwaitStillness(Session);
+        Session.Resize(3, Columns);
+    }
+    AwaitStillness(Session);
+    Session.SendKeys("x");
+    const EndedRun Run = FinishRun(Session);
+    EXPECT_EQ(Occurrences(Run.Outcome.Output, "Press any key to continue"), 1);
+    EXPECT_EQ(Session.PositionRequests, 0);
+}
+
 // ---- The keys left for the shell ----
 
 // With standard output redirected the terminal is not the console's to change: its mode stays

@@ -270,6 +270,23 @@ TEST_P(FoldedTerminalBackend, TakesEachRowOfEightyOnTwoRows) {
     EXPECT_EQ(Screen.ScrolledOff.size(), 6u) << "two terminal rows a window row";
 }
 
+// The rows that the program never wrote are the terminal's own, past a window row's end too:
+// nothing erases them. A form feed scrolls the window into the scrollback in whole rows of 80.
+TEST_P(FoldedTerminalBackend, LeavesTheTerminalsRowsAloneAndScrollsWholeRowsAtAFormFeed) {
+    PrintText("hello");
+    std::string Output = Sent();
+    EXPECT_EQ(Output.find("\x1b[K"), std::string::npos) << ::testing::PrintToString(Output);
+    for (int Number = 1; Number <= 5; ++Number)
+        PrintLine("line " + std::to_string(Number));
+    PrintText("\f");
+    PrintText("top");
+    Output += Sent();
+    const auto Screen = InterpretTerminal(Output, 25, 25, Columns);
+    EXPECT_EQ(Screen.Faults, std::vector<std::string>{});
+    EXPECT_EQ(Screen.ScrolledOff.size() % 2, 0u) << Screen.ScrolledOff.size();
+    EXPECT_EQ(JoinedRow(Screen, 1), "top");
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, FoldedTerminalBackend, ::testing::Values(40, 50));
 
 TEST_F(TerminalBackend, KeysWithAndWithoutACharacterCode) {
