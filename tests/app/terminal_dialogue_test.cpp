@@ -77,6 +77,22 @@ struct AnswerCase {
     bool GiveBackRefused = false;
 };
 
+// Reads the FIFO that Reader opened, without waiting, to its end, which only a writer that came
+// and closed it brings, while the session's terminal is served; false when that end does not
+// come within TimeoutMs.
+bool ReadToTheWritersEnd(PtySession& Session, int Reader, int TimeoutMs) {
+    char Block[4096];
+    bool Written = false;
+    return Session.WaitUntil(
+        [&] {
+            ssize_t Count = 0;
+            while ((Count = read(Reader, Block, sizeof Block)) > 0)
+                Written = true;
+            return Count == 0 && Written;
+        },
+        TimeoutMs);
+}
+
 void PrintTo(const AnswerCase& Case, std::ostream* Out) {
     *Out << Case.Name;
 }
@@ -154,14 +170,7 @@ TEST_P(Dialogue, LeavesTheNextProgramTheKeysTypedAndNothingElse) {
         Session.KeepAnsweringUntil(Case.OutputMs, ReadSlowly);
         if (Reader < 0)
             Reader = open((Dir / "out.txt").c_str(), O_RDONLY | O_NONBLOCK);
-        // To the end, which the writer's closing says.
-        bool Written = false;
-        EXPECT_TRUE(Session.WaitUntil([&] {
-            ssize_t Count = 0;
-            while ((Count = read(Reader, Block, sizeof Block)) > 0)
-                Written = true;
-            return Count == 0 && Written;
-        }));
+        EXPECT_TRUE(ReadToTheWritersEnd(Session, Reader, 10000));
         close(Reader);
     }
     const auto [Outcome, Screen] = FinishRun(Session, {.TimeoutMs = 20000});
@@ -359,8 +368,7 @@ TEST(TypedKeys, TypedAheadStayInTheQueueUntouched) {
 TEST(TypedKeys, DuringTheAnswerAreGivenBackAtOnceAndInOrder) {
     TempDir Dir;
     WriteFile(Dir / "tags.txt", TagsOfManyLines());
-    const int Reader = mkfifo((Dir / "out.txt").c_str(), 0600);
-    ASSERT_EQ(Reader, 0);
+    ASSERT_EQ(mkfifo((Dir / "out.txt").c_str(), 0600), 0);
     PtyScreen Terminal;
     Terminal.AnswerDelayMs = 300;
     PtySession Session({"tags.txt", "out.txt"}, Dir.Path, "", Terminal);
@@ -575,16 +583,7 @@ TEST_P(JobControl, GoesOnInItsModeAndLeavesTheShellsMode) {
         ASSERT_TRUE(KeyMode()) << "the usage wait goes on";
         Session->SendKeys("#");
     } else if (Case.End == Ending::OutputRead) {
-        // To its end, which only a writer that came can bring.
-        bool Written = false;
-        EXPECT_TRUE(Session->WaitUntil(
-            [&] {
-                ssize_t Count = 0;
-                while ((Count = read(Reader, Block, sizeof Block)) > 0)
-                    Written = true;
-                return Count == 0 && Written;
-            },
-            30000));
+        EXPECT_TRUE(ReadToTheWritersEnd(*Session, Reader, 30000));
         close(Reader);
         TimeoutMs = 30000;
     }
@@ -670,7 +669,7 @@ const JobCase JobCases[] = {
       {Act::AwaitKeyMode}},
      Ending::ByKey,
      "dumb"},
-    // zank big.txt out & then fg: the run stops before it draws, in the shell's mode; from the
+    // zank tags.txt out.txt & then fg: the run stops before it draws, in the shell's mode; from the
     // fg on the keys typed are not echoed.
     {"ASortRunStartedInTheBackgroundThenBroughtToTheForeground",
      {"tags.txt", "out.txt"},

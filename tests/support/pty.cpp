@@ -173,9 +173,9 @@ void PtySession::AnswerRequests() {
         int Row = Screen.StartRow;
         int Column = Screen.StartColumn;
         if (!Resizes.empty()) {
-            const ScreenImage Now = InterpretSession(*this);
-            Row = Now.Row;
-            Column = Now.Column;
+            const ScreenImage Shown = InterpretSession(*this);
+            Row = Shown.Row;
+            Column = Shown.Column;
         }
         if (Screen.Answers)
             PositionDue = Schedule(PositionDue, "\x1b[" + std::to_string(Row) + ";" +
